@@ -1,0 +1,205 @@
+// utils: the day clock, dates written DD/MM/AAAA, and the readers of the user's answers.
+//
+// Every read of standard input goes through the one stdin stream, so that what one read leaves
+// unread (a newline, the rest of a long line, a second number) is where the next one begins.
+
+#include "utils.hpp"
+
+#include <climits>
+#include <cstring>
+
+namespace {
+
+constexpr int DIA_ATUAL = 100;
+constexpr int ANO_BASE = 2026;
+constexpr int ANO_MAXIMO = 2100;
+constexpr int DIAS_POR_ANO = 365;
+constexpr int COMPRIMENTO_DATA = 10;
+constexpr int MESES_POR_ANO = 12;
+constexpr int DIAS_DO_MES[MESES_POR_ANO] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+constexpr int DIA_MAXIMO = 31;
+
+// Where a scan takes its bytes from: a stream, or else a terminated text.
+struct Fonte {
+    FILE* fluxo;
+    const char* texto;
+};
+
+int tomar(Fonte* fonte) {
+    if (fonte->texto == nullptr) {
+        return getc(fonte->fluxo);
+    }
+    if (*fonte->texto == '\0') {
+        return EOF;
+    }
+    return static_cast<unsigned char>(*fonte->texto++);
+}
+
+// Gives back the byte last taken, so that the next read begins with it.
+void devolver(Fonte* fonte, int c) {
+    if (c == EOF) {
+        return;
+    }
+    if (fonte->texto == nullptr) {
+        ungetc(c, fonte->fluxo);
+    } else {
+        --fonte->texto;
+    }
+}
+
+bool e_espaco(int c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool e_digito(int c) {
+    return c >= '0' && c <= '9';
+}
+
+// The "%d" conversion: like scanf, a sign not followed by a digit is consumed.
+Leitura ler_numero_de(Fonte* fonte, int* valor) {
+    int c = tomar(fonte);
+    while (e_espaco(c)) {
+        c = tomar(fonte);
+    }
+    bool negativo = false;
+    if (c == '+' || c == '-') {
+        negativo = c == '-';
+        c = tomar(fonte);
+    }
+    if (c == EOF) {
+        return Leitura::fim;
+    }
+    if (!e_digito(c)) {
+        devolver(fonte, c);
+        return Leitura::sem_numero;
+    }
+    constexpr long long LIMITE = static_cast<long long>(INT_MAX) + 1;
+    long long magnitude = 0;
+    while (e_digito(c)) {
+        if (magnitude <= LIMITE) {
+            magnitude = magnitude * 10 + (c - '0');
+        }
+        c = tomar(fonte);
+    }
+    devolver(fonte, c);
+    const long long numero = negativo ? -magnitude : magnitude;
+    if (numero > INT_MAX || numero < INT_MIN) {
+        return Leitura::sem_numero;
+    }
+    *valor = static_cast<int>(numero);
+    return Leitura::numero;
+}
+
+// The pattern "%d/%d/%d": returns how many of day, month and year it yielded, in that order.
+int ler_campos_data(const char* texto, int* dia, int* mes, int* ano) {
+    Fonte fonte{nullptr, texto};
+    int* const campos[] = {dia, mes, ano};
+    int lidos = 0;
+    for (int* campo : campos) {
+        if (lidos > 0 && tomar(&fonte) != '/') {
+            break;
+        }
+        if (ler_numero_de(&fonte, campo) != Leitura::numero) {
+            break;
+        }
+        ++lidos;
+    }
+    return lidos;
+}
+
+int saturar(long long valor) {
+    if (valor > INT_MAX) {
+        return INT_MAX;
+    }
+    if (valor < INT_MIN) {
+        return INT_MIN;
+    }
+    return static_cast<int>(valor);
+}
+
+} // namespace
+
+int obter_data_atual() {
+    return DIA_ATUAL;
+}
+
+int validar_data(const char* texto) {
+    if (strnlen(texto, COMPRIMENTO_DATA + 1) != COMPRIMENTO_DATA) {
+        return 0;
+    }
+    int dia = 0;
+    int mes = 0;
+    int ano = 0;
+    if (ler_campos_data(texto, &dia, &mes, &ano) != 3) {
+        return 0;
+    }
+    if (dia < 1 || dia > DIA_MAXIMO) {
+        return 0;
+    }
+    if (mes < 1 || mes > MESES_POR_ANO) {
+        return 0;
+    }
+    if (ano < ANO_BASE || ano > ANO_MAXIMO) {
+        return 0;
+    }
+    return 1;
+}
+
+int data_para_timestamp(const char* texto) {
+    int dia = 0;
+    int mes = 0;
+    int ano = 0;
+    if (ler_campos_data(texto, &dia, &mes, &ano) != 3) {
+        return 0;
+    }
+    long long total = 0;
+    if (ano > ANO_BASE) {
+        total += (static_cast<long long>(ano) - ANO_BASE) * DIAS_POR_ANO;
+    }
+    for (int m = 1; m < mes && m <= MESES_POR_ANO; ++m) {
+        total += DIAS_DO_MES[m - 1];
+    }
+    total += static_cast<long long>(dia) - 1;
+    return saturar(total);
+}
+
+Leitura ler_numero(FILE* fluxo, int* valor) {
+    // A prompt has no newline; it must be on the screen before the program waits for an answer.
+    if (fluxo == stdin) {
+        fflush(stdout);
+    }
+    Fonte fonte{fluxo, nullptr};
+    return ler_numero_de(&fonte, valor);
+}
+
+int ler_inteiro(const char* prompt) {
+    fputs(prompt, stdout);
+    int valor = 0;
+    if (ler_numero(stdin, &valor) != Leitura::numero) {
+        valor = 0;
+    }
+    limpar_buffer();
+    return valor;
+}
+
+int ler_string(const char* prompt, char* buffer, int capacidade) {
+    fputs(prompt, stdout);
+    fflush(stdout);
+    if (capacidade < 1) {
+        return 1;
+    }
+    if (fgets(buffer, capacidade, stdin) == nullptr) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    buffer[strcspn(buffer, "\n")] = '\0';
+    return 1;
+}
+
+void limpar_buffer() {
+    fflush(stdout);
+    int c = getchar();
+    while (c != '\n' && c != EOF) {
+        c = getchar();
+    }
+}

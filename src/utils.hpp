@@ -1,0 +1,41 @@
+// utils: the day clock, dates written DD/MM/AAAA, and the readers of the user's answers.
+#pragma once
+
+#include <cstdio>
+
+// The current day as a day number (01/01/2026 is day 0). Always 100.
+int obter_data_atual();
+
+// 1 when the text is a 10-byte date DD/MM/AAAA with day 1-31, month 1-12 and year 2026-2100;
+// 0 otherwise. The day is not held against the length of its month.
+int validar_data(const char* texto);
+
+// The day number of a date DD/MM/AAAA, in a calendar of 365-day years with a 28-day February.
+// A text that does not yield three numbers gives 0; a month past December counts as the whole
+// year; a result beyond the 32-bit range is saturated.
+int data_para_timestamp(const char* texto);
+
+// What one integer scan found.
+enum class Leitura {
+    numero,     // a number was read and stored
+    sem_numero, // no number: the text cannot begin one, or it leaves the 32-bit range
+    fim,        // the input ended before any digit
+};
+
+// The "%d" scan on a stream: skips white space, reads an optional sign and digits, and leaves in
+// the stream the first byte that cannot continue the number. *valor is set only on
+// Leitura::numero. A number outside the 32-bit range consumes all its digits and gives
+// Leitura::sem_numero.
+Leitura ler_numero(FILE* fluxo, int* valor);
+
+// Writes the prompt as it stands, scans one number from standard input and discards the rest of
+// the line. Returns the number, or 0 when none was read.
+int ler_inteiro(const char* prompt);
+
+// Writes the prompt as it stands and reads one line of standard input into buffer: at most
+// capacidade - 1 bytes, without the newline; the rest of a longer line stays unread. Returns 1,
+// or 0 when the input ended (or failed) before one byte could be read: buffer is then empty.
+int ler_string(const char* prompt, char* buffer, int capacidade);
+
+// Discards standard input up to and including the next newline, or up to its end.
+void limpar_buffer();
