@@ -3,12 +3,17 @@
 
 #include "apoio.hpp"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace apoio {
@@ -28,7 +33,107 @@ std::string ficheiro_de_entrada() {
     return pasta + "/entrada";
 }
 
+// No run of the program may take this long: a hang fails the test instead of the whole suite.
+constexpr unsigned SEGUNDOS_MAXIMOS = 60;
+
 } // namespace
+
+std::string programa() {
+    return HORTIVANTE_PROGRAMA;
+}
+
+// Reads both pipes to their ends, so that neither fills up while the program writes the other.
+void ler_ate_ao_fim(int saida, int erros, Execucao* execucao) {
+    pollfd pedidos[] = {{saida, POLLIN, 0}, {erros, POLLIN, 0}};
+    std::string* destinos[] = {&execucao->saida, &execucao->erros};
+    int abertos = 2;
+    while (abertos > 0) {
+        if (poll(pedidos, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw std::runtime_error("poll");
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (pedidos[i].fd < 0 || pedidos[i].revents == 0) {
+                continue;
+            }
+            char bloco[4096];
+            const ssize_t lidos = read(pedidos[i].fd, bloco, sizeof bloco);
+            if (lidos > 0) {
+                destinos[i]->append(bloco, static_cast<size_t>(lidos));
+            } else {
+                close(pedidos[i].fd);
+                pedidos[i].fd = -1;
+                --abertos;
+            }
+        }
+    }
+}
+
+Execucao executar_programa(const std::string& pasta, const std::string& entrada,
+                           const std::function<void()>& preparar) {
+    const std::string trabalho = criar_pasta("hortivante-execucao-XXXXXX");
+    const std::string caminho_entrada = trabalho + "/entrada";
+    escrever_ficheiro(caminho_entrada, entrada);
+    int saida[2];
+    int erros[2];
+    if (pipe(saida) != 0 || pipe(erros) != 0) {
+        throw std::runtime_error("pipe");
+    }
+    fflush(nullptr);
+    const pid_t filho = fork();
+    if (filho < 0) {
+        throw std::runtime_error("fork");
+    }
+    if (filho == 0) {
+        const int descritores[] = {open(caminho_entrada.c_str(), O_RDONLY), saida[1], erros[1]};
+        for (int i = 0; i < 3; ++i) {
+            if (descritores[i] < 0 || dup2(descritores[i], i) < 0) {
+                _exit(125);
+            }
+        }
+        for (const int descritor : {descritores[0], saida[0], saida[1], erros[0], erros[1]}) {
+            close(descritor);
+        }
+        if (chdir(pasta.c_str()) != 0) {
+            _exit(125);
+        }
+        if (preparar) {
+            preparar();
+        }
+        alarm(SEGUNDOS_MAXIMOS);
+        const std::string caminho = programa();
+        execl(caminho.c_str(), caminho.c_str(), static_cast<char*>(nullptr));
+        _exit(126);
+    }
+    close(saida[1]);
+    close(erros[1]);
+    Execucao execucao{"", "", 0};
+    ler_ate_ao_fim(saida[0], erros[0], &execucao);
+    int estado = 0;
+    while (waitpid(filho, &estado, 0) < 0 && errno == EINTR) {
+    }
+    execucao.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+    std::filesystem::remove_all(trabalho);
+    return execucao;
+}
+
+std::map<std::string, std::string> conteudo_da_pasta(const std::string& pasta) {
+    std::map<std::string, std::string> conteudo;
+    std::error_code erro;
+    for (const auto& entrada : std::filesystem::directory_iterator(pasta, erro)) {
+        const std::string nome = entrada.path().filename().string();
+        if (entrada.is_symlink()) {
+            conteudo[nome] = "<ligação> " + std::filesystem::read_symlink(entrada.path()).string();
+        } else if (entrada.is_directory()) {
+            conteudo[nome] = "<pasta>";
+        } else {
+            conteudo[nome] = ler_ficheiro(entrada.path().string());
+        }
+    }
+    return conteudo;
+}
 
 void usar_entrada(const std::string& bytes) {
     const std::string caminho = ficheiro_de_entrada();

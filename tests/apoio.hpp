@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 
 namespace apoio {
@@ -20,6 +21,26 @@ std::string capturar_saida(const std::function<void()>& accao);
 std::string ler_ficheiro(const std::string& caminho);
 bool existe(const std::string& caminho);
 void escrever_ficheiro(const std::string& caminho, const std::string& bytes);
+
+// What one run of the program left: its standard output and error, and how it ended (the exit
+// status, or 128 + the signal that killed it).
+struct Execucao {
+    std::string saida;
+    std::string erros;
+    int estado;
+};
+
+// Runs the built program in pasta with these bytes as its standard input, read from a real file.
+// preparar runs in the child just before the program starts (limits, signal dispositions).
+Execucao executar_programa(const std::string& pasta, const std::string& entrada,
+                           const std::function<void()>& preparar = {});
+
+// The path of the built program.
+std::string programa();
+
+// Every entry of a directory, name to bytes ("<pasta>" for a directory, "<ligação> alvo" for a
+// link); empty when the directory does not exist.
+std::map<std::string, std::string> conteudo_da_pasta(const std::string& pasta);
 
 // A fresh directory that is the working directory while the object lives.
 class PastaTemporaria {

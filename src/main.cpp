@@ -1,0 +1,195 @@
+// hortivante: the menu through which one person keeps a small collection of plants watered.
+//
+// The menu judges no answer: every operation prints its own confirmation or refusal. It only
+// tells a number from no number, and the end of the input, which leaves as option 8 does.
+
+#include "ficheiros_dados.hpp"
+#include "registo_plantas.hpp"
+#include "registo_regas.hpp"
+#include "registo_tarefas.hpp"
+#include "utils.hpp"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int OPCAO_SAIR = 8;
+constexpr int CAPACIDADE_NOME = 50;
+constexpr int CAPACIDADE_ESPECIE = 50;
+constexpr int CAPACIDADE_DATA = 11;
+constexpr int CAPACIDADE_DESCRICAO = 100;
+
+constexpr const char* MENU = "\n========== HORTIVANTE ==========\n"
+                             "1. Listar plantas\n"
+                             "2. Adicionar planta\n"
+                             "3. Registrar rega\n"
+                             "4. Verificar necessidades de rega\n"
+                             "5. Listar tarefas pendentes\n"
+                             "6. Criar tarefa\n"
+                             "7. Concluir tarefa\n"
+                             "8. Guardar e sair\n"
+                             "================================\n";
+
+// What became of the answer to one prompt, or of a whole command.
+enum class Resposta {
+    dada,     // read in full
+    invalida, // an integer answer that holds no number: the command is dropped
+    fim,      // the input ended: the program leaves
+};
+
+Resposta perguntar_inteiro(const char* pergunta, int* valor) {
+    fputs(pergunta, stdout);
+    switch (ler_numero(stdin, valor)) {
+    case Leitura::numero:
+        return Resposta::dada;
+    case Leitura::fim:
+        return Resposta::fim;
+    case Leitura::sem_numero:
+        break;
+    }
+    puts("Erro: valor inválido, introduza um número inteiro.");
+    limpar_buffer();
+    return Resposta::invalida;
+}
+
+Resposta perguntar_texto(const char* pergunta, char* resposta, int capacidade) {
+    fputs(pergunta, stdout);
+    return ler_string("", resposta, capacidade) != 0 ? Resposta::dada : Resposta::fim;
+}
+
+Resposta adicionar_planta_pelo_menu() {
+    int id = 0;
+    char nome[CAPACIDADE_NOME] = "";
+    char especie[CAPACIDADE_ESPECIE] = "";
+    char data_plantio[CAPACIDADE_DATA] = "";
+    int intervalo = 0;
+    Resposta r = perguntar_inteiro("ID da planta: ", &id);
+    if (r != Resposta::dada) {
+        return r;
+    }
+    limpar_buffer();
+    if ((r = perguntar_texto("Nome: ", nome, sizeof nome)) != Resposta::dada ||
+        (r = perguntar_texto("Espécie: ", especie, sizeof especie)) != Resposta::dada ||
+        (r = perguntar_texto("Data de plantio (DD/MM/AAAA): ", data_plantio,
+                             sizeof data_plantio)) != Resposta::dada ||
+        (r = perguntar_inteiro("Intervalo de rega (dias): ", &intervalo)) != Resposta::dada) {
+        return r;
+    }
+    adicionar_planta(id, nome, especie, data_plantio, intervalo, obter_data_atual());
+    guardar_dados();
+    return Resposta::dada;
+}
+
+Resposta registrar_rega_pelo_menu() {
+    int id_planta = 0;
+    int quantidade_ml = 0;
+    Resposta r = Resposta::dada;
+    if ((r = perguntar_inteiro("ID da planta: ", &id_planta)) != Resposta::dada ||
+        (r = perguntar_inteiro("Quantidade de água (ml): ", &quantidade_ml)) != Resposta::dada) {
+        return r;
+    }
+    registrar_rega(id_planta, obter_data_atual(), quantidade_ml);
+    guardar_dados();
+    return Resposta::dada;
+}
+
+Resposta criar_tarefa_pelo_menu() {
+    char descricao[CAPACIDADE_DESCRICAO] = "";
+    int data_prevista = 0;
+    Resposta r = Resposta::dada;
+    if ((r = perguntar_texto("Descrição da tarefa: ", descricao, sizeof descricao)) !=
+            Resposta::dada ||
+        (r = perguntar_inteiro("Data prevista (timestamp): ", &data_prevista)) != Resposta::dada) {
+        return r;
+    }
+    criar_tarefa(descricao, data_prevista);
+    guardar_dados();
+    return Resposta::dada;
+}
+
+Resposta concluir_tarefa_pelo_menu() {
+    int id = 0;
+    const Resposta r = perguntar_inteiro("ID da tarefa: ", &id);
+    if (r != Resposta::dada) {
+        return r;
+    }
+    concluir_tarefa(id);
+    guardar_dados();
+    return Resposta::dada;
+}
+
+// Options 1 to 7; any other value but 8 is refused.
+Resposta executar_opcao(int opcao) {
+    switch (opcao) {
+    case 1:
+        listar_plantas();
+        return Resposta::dada;
+    case 2:
+        return adicionar_planta_pelo_menu();
+    case 3:
+        return registrar_rega_pelo_menu();
+    case 4:
+        verificar_necessidade_rega(obter_data_atual());
+        return Resposta::dada;
+    case 5:
+        listar_tarefas_pendentes();
+        return Resposta::dada;
+    case 6:
+        return criar_tarefa_pelo_menu();
+    case 7:
+        return concluir_tarefa_pelo_menu();
+    default:
+        puts("Opção inválida!");
+        return Resposta::dada;
+    }
+}
+
+// Option 8. The exit status tells whether the data reached the disk.
+int guardar_e_sair() {
+    if (guardar_dados() == 0) {
+        puts("Erro: os dados não foram guardados. A sair...");
+        return 1;
+    }
+    puts("Dados guardados. A sair...");
+    return 0;
+}
+
+int executar_menu() {
+    for (;;) {
+        fputs(MENU, stdout);
+        fputs("Opcao: ", stdout);
+        int opcao = 0;
+        const Leitura leitura = ler_numero(stdin, &opcao);
+        if (leitura != Leitura::fim) {
+            limpar_buffer();
+            if (leitura == Leitura::sem_numero) {
+                opcao = 0;
+            }
+            if (opcao == OPCAO_SAIR) {
+                return guardar_e_sair();
+            }
+        }
+        if (leitura == Leitura::fim || executar_opcao(opcao) == Resposta::fim) {
+            // The answer never came: end the line the prompt began, then leave as option 8 does.
+            putchar('\n');
+            return guardar_e_sair();
+        }
+    }
+}
+
+} // namespace
+
+int main() {
+    if (bloquear_pasta_dados() == 0) {
+        return 1;
+    }
+    inicializar_plantas();
+    inicializar_regas();
+    inicializar_tarefas();
+    int estado = 1;
+    if (carregar_dados() != 0) {
+        estado = executar_menu();
+    }
+    libertar_pasta_dados();
+    return estado;
+}

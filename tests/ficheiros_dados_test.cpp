@@ -1,0 +1,527 @@
+#include "ficheiros_dados.hpp"
+
+#include "apoio.hpp"
+#include "registo_plantas.hpp"
+#include "registo_regas.hpp"
+#include "registo_tarefas.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const PLANTAS = "data/plantas.csv";
+const char* const REGAS = "data/regas.csv";
+const char* const TAREFAS = "data/tarefas.csv";
+
+std::string descrever(const Planta& p) {
+    return std::to_string(p.id) + "|" + p.nome + "|" + p.especie + "|" + p.data_plantio + "|" +
+           std::to_string(p.intervalo_rega) + "|" + std::to_string(p.ultima_rega);
+}
+
+// Every record of the three tables, one line each, as the registries hand them out.
+std::string tabelas() {
+    std::string texto;
+    Planta p{};
+    for (int i = 0; obter_planta_na_posicao(i, &p) != 0; ++i) {
+        texto += "planta " + descrever(p) + "\n";
+    }
+    Rega r{};
+    for (int id = 1; obter_rega(id, &r) != 0; ++id) {
+        texto += "rega " + std::to_string(r.id) + "|" + std::to_string(r.id_planta) + "|" +
+                 std::to_string(r.data) + "|" + std::to_string(r.quantidade_ml) + "\n";
+    }
+    Tarefa t{};
+    for (int id = 1; obter_tarefa(id, &t) != 0; ++id) {
+        texto += "tarefa " + std::to_string(t.id) + "|" + t.descricao + "|" +
+                 std::to_string(t.data_prevista) + "|" + std::to_string(t.concluida) + "\n";
+    }
+    return texto;
+}
+
+class FicheirosDados : public testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directory("data");
+        esvaziar();
+    }
+
+    static void esvaziar() {
+        inicializar_plantas();
+        inicializar_regas();
+        inicializar_tarefas();
+    }
+
+    // Loads into empty tables and returns what the loader printed.
+    static std::string carregar(int* resultado = nullptr) {
+        esvaziar();
+        int r = -1;
+        std::string saida = apoio::capturar_saida([&] { r = carregar_dados(); });
+        if (resultado != nullptr) {
+            *resultado = r;
+        }
+        return saida;
+    }
+
+    static std::string guardar(int* resultado = nullptr) {
+        int r = -1;
+        std::string saida = apoio::capturar_saida([&] { r = guardar_dados(); });
+        if (resultado != nullptr) {
+            *resultado = r;
+        }
+        return saida;
+    }
+
+    static void escrever(const char* plantas, const char* regas, const char* tarefas) {
+        apoio::escrever_ficheiro(PLANTAS, plantas);
+        apoio::escrever_ficheiro(REGAS, regas);
+        apoio::escrever_ficheiro(TAREFAS, tarefas);
+    }
+
+    // The names in data/, sorted, so that a file left behind shows.
+    static std::string ficheiros_na_pasta() {
+        std::string nomes;
+        std::vector<std::string> lista;
+        for (const auto& entrada : fs::directory_iterator("data")) {
+            lista.push_back(entrada.path().filename().string());
+        }
+        std::sort(lista.begin(), lista.end());
+        for (const auto& nome : lista) {
+            nomes += nome + " ";
+        }
+        return nomes;
+    }
+
+    static void preencher_exemplo() {
+        apoio::capturar_saida([] {
+            adicionar_planta(1, "Rosa", "Rosa sp", "10/05/2026", 3, 100);
+            adicionar_planta(2, "Manjericão", "Ocimum basilicum", "10/05/2026", 7, 100);
+            registrar_rega(1, 100, 500);
+            registrar_rega(2, 100, 250);
+            criar_tarefa("Regar plantas", 15);
+            criar_tarefa("Adubar a roseira", 120);
+            concluir_tarefa(1);
+        });
+    }
+
+    apoio::PastaTemporaria pasta_;
+};
+
+const char* const EXEMPLO_PLANTAS = "1,Rosa,Rosa sp,10/05/2026,3,100\n"
+                                    "2,Manjericão,Ocimum basilicum,10/05/2026,7,100\n";
+const char* const EXEMPLO_REGAS = "1,1,100,500\n2,2,100,250\n";
+const char* const EXEMPLO_TAREFAS = "1,Regar plantas,15,1\n2,Adubar a roseira,120,0\n";
+
+TEST_F(FicheirosDados, SavesTheTablesByTheTemplates) {
+    preencher_exemplo();
+    int resultado = 0;
+    EXPECT_EQ(guardar(&resultado), "Dados guardados com sucesso!\n");
+    EXPECT_EQ(resultado, 1);
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS);
+    EXPECT_EQ(apoio::ler_ficheiro(REGAS), EXEMPLO_REGAS);
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS);
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
+}
+
+TEST_F(FicheirosDados, LoadingReplaysEveryRecordThroughItsRegistry) {
+    escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+    int resultado = 0;
+    EXPECT_EQ(carregar(&resultado), "Plantas carregadas: 2\n"
+                                    "Rega registada com sucesso!\n"
+                                    "Rega registada com sucesso!\n"
+                                    "Regas carregadas: 2\n"
+                                    "Tarefa criada com sucesso!\n"
+                                    "Tarefa \"Regar plantas\" concluída com sucesso!\n"
+                                    "Tarefa criada com sucesso!\n"
+                                    "Tarefas carregadas: 2\n");
+    EXPECT_EQ(resultado, 1);
+    esvaziar();
+    preencher_exemplo();
+    const std::string esperado = tabelas();
+    carregar();
+    EXPECT_EQ(tabelas(), esperado);
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
+}
+
+TEST_F(FicheirosDados, SavingRightAfterLoadingRewritesTheFilesByteForByte) {
+    escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+    carregar();
+    guardar();
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS);
+    EXPECT_EQ(apoio::ler_ficheiro(REGAS), EXEMPLO_REGAS);
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS);
+}
+
+TEST_F(FicheirosDados, PlantsAreSavedInTableOrder) {
+    apoio::capturar_saida([] {
+        adicionar_planta(42, "Orquidea", "Orchidaceae", "10/05/2026", 5, 100);
+        adicionar_planta(7, "Cacto", "Cactaceae", "01/01/2026", 30, -4);
+    });
+    guardar();
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), "42,Orquidea,Orchidaceae,10/05/2026,5,100\n"
+                                            "7,Cacto,Cactaceae,01/01/2026,30,-4\n");
+}
+
+TEST_F(FicheirosDados, EmptyTablesGiveEmptyFilesThatLoadAsZero) {
+    guardar();
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), "");
+    EXPECT_TRUE(apoio::existe(REGAS));
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), "");
+    EXPECT_EQ(carregar(), "Plantas carregadas: 0\nRegas carregadas: 0\nTarefas carregadas: 0\n");
+}
+
+TEST_F(FicheirosDados, AMissingFileIsReportedAndLeftAbsent) {
+    apoio::escrever_ficheiro(PLANTAS, EXEMPLO_PLANTAS);
+    apoio::escrever_ficheiro(TAREFAS, "1,Podar,3,0\n");
+    EXPECT_EQ(carregar(), "Plantas carregadas: 2\n"
+                          "Ficheiro data/regas.csv não encontrado. A criar novo...\n"
+                          "Tarefa criada com sucesso!\n"
+                          "Tarefas carregadas: 1\n");
+    EXPECT_FALSE(apoio::existe(REGAS));
+    EXPECT_EQ(get_total_plantas(), 2);
+}
+
+TEST_F(FicheirosDados, AMissingFileLeavesItsTableAsItWas) {
+    apoio::capturar_saida([] { criar_tarefa("Antes", 1); });
+    apoio::capturar_saida([] { carregar_dados(); });
+    EXPECT_EQ(get_total_tarefas(), 1);
+}
+
+TEST_F(FicheirosDados, ReadsTheFileAsAStreamOfRecords) {
+    struct Caso {
+        const char* nome;
+        const char* plantas;
+        const char* esperado;
+    };
+    for (const Caso& caso : {
+             Caso{"last line without a line feed", "1,Rosa,Rosa sp,10/05/2026,3,100",
+                  "planta 1|Rosa|Rosa sp|10/05/2026|3|100\n"},
+             Caso{"blank lines and CR LF", "\n\n1,Rosa,R,d,3,100\r\n\r\n\n2,Cacto,C,d,4,90\r\n",
+                  "planta 1|Rosa|R|d|3|100\nplanta 2|Cacto|C|d|4|90\n"},
+             Caso{"blanks before numbers", "  1,Rosa,R,d, 3,\t+100\n", "planta 1|Rosa|R|d|3|100\n"},
+             Caso{"a blank after a comma opens a text", "1, Rosa,R ,d,3,100\n",
+                  "planta 1| Rosa|R |d|3|100\n"},
+             Caso{"two records on one line", "1,Rosa,R,d,3,100 2,Cacto,C,d,4,90",
+                  "planta 1|Rosa|R|d|3|100\nplanta 2|Cacto|C|d|4|90\n"},
+             Caso{"line breaks inside a text", "1,Rosa\nvermelha,R,d,3,100\n",
+                  "planta 1|Rosa\nvermelha|R|d|3|100\n"},
+             Caso{"texts at their widths",
+                  "1,NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN,"
+                  "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE,1234567890,3,100\n",
+                  "planta 1|NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN|"
+                  "EEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEEE|1234567890|3|100\n"},
+         }) {
+        escrever(caso.plantas, "", "");
+        carregar();
+        EXPECT_EQ(tabelas(), caso.esperado) << caso.nome;
+        EXPECT_FALSE(apoio::existe("data/plantas.csv.bak")) << caso.nome;
+    }
+}
+
+TEST_F(FicheirosDados, ARecordThatCannotBeReadEndsTheFileWithAWarningAndACopy) {
+    struct Caso {
+        const char* nome;
+        const char* plantas;
+        int linha;
+        int carregadas;
+    };
+    for (const Caso& caso : {
+             Caso{"a header line", "id,nome,especie,data,intervalo,ultima\n1,Rosa,R,d,3,100\n", 1,
+                  0},
+             Caso{"a blank before a comma", "1,Rosa,R,d,3,100\n2 ,Cacto,C,d,4,90\n", 2, 1},
+             Caso{"an empty text", "1,Rosa,R,d,3,100\n\n\n2,,C,d,4,90\n", 4, 1},
+             Caso{"a name of 50 bytes",
+                  "1,Rosa,R,d,3,100\n"
+                  "2,NNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNNN,C,d,4,90\n",
+                  2, 1},
+             Caso{"a date of 11 bytes", "1,Rosa,R,d,3,100\n2,Cacto,C,10/05/20260,4,90\n", 2, 1},
+             Caso{"a comma inside a text", "1,Rosa,R,d,3,100\n2,Cacto,grande,C,d,4,90\n", 2, 1},
+             Caso{"a missing field", "1,Rosa,R,d,3,100\n2,Cacto,C,d,4\n", 2, 1},
+             Caso{"a number beyond 32 bits", "1,Rosa,R,d,3,100\n2,Cacto,C,d,4,2147483648\n", 2, 1},
+             Caso{"a line break inside an earlier text", "1,Rosa\n\nR,E,d,3,100\n\n2;x\n", 5, 1},
+             Caso{"junk after the last number", "1,Rosa,R,d,3,100;\n", 1, 1},
+         }) {
+        escrever(caso.plantas, "", "");
+        std::remove("data/plantas.csv.bak");
+        const int carregadas = caso.carregadas;
+        EXPECT_EQ(carregar(), "Aviso: data/plantas.csv: a linha " + std::to_string(caso.linha) +
+                                  " não pôde ser lida; o resto do ficheiro não foi carregado.\n"
+                                  "Aviso: cópia do ficheiro original guardada em "
+                                  "data/plantas.csv.bak\n"
+                                  "Plantas carregadas: " +
+                                  std::to_string(carregadas) +
+                                  "\nRegas carregadas: 0\nTarefas carregadas: 0\n")
+            << caso.nome;
+        EXPECT_EQ(get_total_plantas(), carregadas) << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro("data/plantas.csv.bak"), caso.plantas) << caso.nome;
+    }
+}
+
+TEST_F(FicheirosDados, OnlyWhiteSpaceLeftAtTheEndIsNoWarning) {
+    escrever("1,Rosa,R,d,3,100\n \t\r\n\v\f\n", "1,1,100,5\n\n", "");
+    EXPECT_EQ(carregar(), "Plantas carregadas: 1\nRega registada com sucesso!\n"
+                          "Regas carregadas: 1\nTarefas carregadas: 0\n");
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
+}
+
+TEST_F(FicheirosDados, ARecordCutShortByTheEndOfTheFileIsWarnedAbout) {
+    escrever("", "1,1,100,5\n\n2,1,", "");
+    apoio::capturar_saida([] { adicionar_planta(1, "Rosa", "R", "d", 3, 100); });
+    EXPECT_EQ(carregar(),
+              "Plantas carregadas: 0\n"
+              "Erro: planta com ID 1 não encontrada\n"
+              "Aviso: data/regas.csv: a linha 3 não pôde ser lida; o resto do ficheiro não foi "
+              "carregado.\n"
+              "Aviso: cópia do ficheiro original guardada em data/regas.csv.bak\n"
+              "Regas carregadas: 0\nTarefas carregadas: 0\n");
+}
+
+TEST_F(FicheirosDados, RefusedRecordsAreSkippedAndTheFileIsCopied) {
+    escrever("1,Rosa,R,d,3,95\n1,Outra,O,d,2,100\n2,Cacto,C,d,4,90\n",
+             "1,9,100,500\n7,1,105,250\n8,1,100,300\n", "");
+    EXPECT_EQ(carregar(), "Erro: já existe uma planta com o ID 1\n"
+                          "Aviso: cópia do ficheiro original guardada em data/plantas.csv.bak\n"
+                          "Plantas carregadas: 2\n"
+                          "Erro: planta com ID 9 não encontrada\n"
+                          "Rega registada com sucesso!\n"
+                          "Rega registada com sucesso!\n"
+                          "Aviso: cópia do ficheiro original guardada em data/regas.csv.bak\n"
+                          "Regas carregadas: 2\n"
+                          "Tarefas carregadas: 0\n");
+    EXPECT_EQ(tabelas(), "planta 1|Rosa|R|d|3|100\nplanta 2|Cacto|C|d|4|90\n"
+                         "rega 1|1|105|250\nrega 2|1|100|300\n");
+    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv.bak"), "1,9,100,500\n7,1,105,250\n8,1,100,300\n");
+    EXPECT_EQ(ficheiros_na_pasta(),
+              "plantas.csv plantas.csv.bak regas.csv regas.csv.bak tarefas.csv ");
+}
+
+TEST_F(FicheirosDados, TheLastWateringInFileOrderSetsTheLastWateringDay) {
+    struct Caso {
+        const char* regas;
+        int ultima_rega;
+    };
+    for (const Caso& caso :
+         {Caso{"1,1,100,5\n2,1,105,5\n", 105}, Caso{"1,1,105,5\n2,1,100,5\n", 100}, Caso{"", 95}}) {
+        escrever("1,Rosa,R,d,3,95\n", caso.regas, "");
+        carregar();
+        Planta p{};
+        ASSERT_EQ(obter_planta(1, &p), 1);
+        EXPECT_EQ(p.ultima_rega, caso.ultima_rega) << caso.regas;
+    }
+}
+
+TEST_F(FicheirosDados, AFileBeyondTheCapacityLoadsUpToIt) {
+    std::string plantas;
+    for (int id = 1; id <= MAX_PLANTAS + 1; ++id) {
+        plantas += std::to_string(id) + ",Planta,Especie,10/05/2026,3,100\n";
+    }
+    escrever(plantas.c_str(), "", "");
+    EXPECT_EQ(carregar(), "Erro: limite máximo de plantas atingido (100)\n"
+                          "Aviso: cópia do ficheiro original guardada em data/plantas.csv.bak\n"
+                          "Plantas carregadas: 100\nRegas carregadas: 0\n"
+                          "Tarefas carregadas: 0\n");
+}
+
+TEST_F(FicheirosDados, OnlyAStoredFlagOfOneCompletesTheTaskJustCreated) {
+    escrever("", "", "7,Podar,3,1\n8,Regar,4,0\n9,Adubar,5,2\n1,Mondar,6,-1\n5,Colher,7,1\n");
+    EXPECT_EQ(carregar(), "Plantas carregadas: 0\nRegas carregadas: 0\n"
+                          "Tarefa criada com sucesso!\n"
+                          "Tarefa \"Podar\" concluída com sucesso!\n"
+                          "Tarefa criada com sucesso!\n"
+                          "Tarefa criada com sucesso!\n"
+                          "Tarefa criada com sucesso!\n"
+                          "Tarefa criada com sucesso!\n"
+                          "Tarefa \"Colher\" concluída com sucesso!\n"
+                          "Tarefas carregadas: 5\n");
+    EXPECT_EQ(tabelas(), "tarefa 1|Podar|3|1\ntarefa 2|Regar|4|0\ntarefa 3|Adubar|5|0\n"
+                         "tarefa 4|Mondar|6|0\ntarefa 5|Colher|7|1\n");
+}
+
+TEST_F(FicheirosDados, AStoredIdentifierNeverPicksAnotherTask) {
+    escrever("", "", "2,Regar plantas,15,1\n");
+    EXPECT_EQ(carregar(), "Plantas carregadas: 0\nRegas carregadas: 0\n"
+                          "Tarefa criada com sucesso!\n"
+                          "Tarefa \"Regar plantas\" concluída com sucesso!\n"
+                          "Tarefas carregadas: 1\n");
+    EXPECT_EQ(tabelas(), "tarefa 1|Regar plantas|15|1\n");
+}
+
+TEST_F(FicheirosDados, ATaskRefusedForAFullListIsNotCompleted) {
+    std::string tarefas;
+    for (int id = 1; id <= MAX_TAREFAS; ++id) {
+        tarefas += std::to_string(id) + ",Tarefa,1,0\n";
+    }
+    tarefas += "201,Extra,1,1\n";
+    escrever("", "", tarefas.c_str());
+    const std::string saida = carregar();
+    EXPECT_NE(saida.find("Erro: limite máximo de tarefas atingido (200)\n"
+                         "Aviso: cópia do ficheiro original guardada em data/tarefas.csv.bak\n"
+                         "Tarefas carregadas: 200\n"),
+              std::string::npos);
+    EXPECT_EQ(saida.find("concluída"), std::string::npos);
+}
+
+TEST_F(FicheirosDados, ANewCopyReplacesAnOlderOne) {
+    apoio::escrever_ficheiro("data/plantas.csv.bak", "copia antiga\n");
+    escrever("cabecalho\n", "", "");
+    carregar();
+    EXPECT_EQ(apoio::ler_ficheiro("data/plantas.csv.bak"), "cabecalho\n");
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv plantas.csv.bak regas.csv tarefas.csv ");
+}
+
+TEST_F(FicheirosDados, ACopyThatCannotBeWrittenIsReported) {
+    fs::create_directories("data/plantas.csv.bak/ocupado");
+    escrever("cabecalho\n", "", "");
+    EXPECT_EQ(carregar(), "Aviso: data/plantas.csv: a linha 1 não pôde ser lida; o resto do "
+                          "ficheiro não foi carregado.\n"
+                          "Erro ao criar a cópia data/plantas.csv.bak\n"
+                          "Plantas carregadas: 0\nRegas carregadas: 0\nTarefas carregadas: 0\n");
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv plantas.csv.bak regas.csv tarefas.csv ");
+}
+
+TEST_F(FicheirosDados, AFileThatExistsButCannotBeReadStopsTheLoad) {
+    struct Caso {
+        const char* nome;
+        void (*preparar)();
+        const char* saida;
+    };
+    for (const Caso& caso : {
+             Caso{"a directory in its place", [] { fs::create_directory(REGAS); },
+                  "Plantas carregadas: 0\nErro: não foi possível ler data/regas.csv\n"},
+             Caso{"a link to itself", [] { fs::create_symlink("regas.csv", REGAS); },
+                  "Plantas carregadas: 0\nErro: não foi possível ler data/regas.csv\n"},
+         }) {
+        fs::remove_all("data");
+        fs::create_directory("data");
+        apoio::escrever_ficheiro(PLANTAS, "");
+        apoio::escrever_ficheiro(TAREFAS, "1,Podar,3,0\n");
+        caso.preparar();
+        int resultado = -1;
+        EXPECT_EQ(carregar(&resultado), caso.saida) << caso.nome;
+        EXPECT_EQ(resultado, 0) << caso.nome;
+        EXPECT_EQ(get_total_tarefas(), 0) << caso.nome;
+    }
+}
+
+TEST_F(FicheirosDados, WithoutADataDirectoryNothingIsWritten) {
+    fs::remove_all("data");
+    preencher_exemplo();
+    int resultado = -1;
+    EXPECT_EQ(guardar(&resultado), "Erro ao abrir data/plantas.csv para escrita\n");
+    EXPECT_EQ(resultado, 0);
+    EXPECT_FALSE(apoio::existe("data"));
+}
+
+TEST_F(FicheirosDados, AFailureBeforeTheRenamesReplacesNoFile) {
+    escrever("antigo plantas\n", "antigo regas\n", "antigo tarefas\n");
+    fs::create_directories("data/regas.csv.tmp/ocupado");
+    preencher_exemplo();
+    int resultado = -1;
+    EXPECT_EQ(guardar(&resultado), "Erro ao abrir data/regas.csv para escrita\n");
+    EXPECT_EQ(resultado, 0);
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), "antigo plantas\n");
+    EXPECT_EQ(apoio::ler_ficheiro(REGAS), "antigo regas\n");
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv regas.csv.tmp tarefas.csv ");
+}
+
+TEST_F(FicheirosDados, AFailedRenameNamesItsFileAndLeavesNoTemporaryFile) {
+    escrever("antigo plantas\n", "antigo regas\n", "");
+    fs::remove(TAREFAS);
+    fs::create_directories("data/tarefas.csv/ocupado");
+    preencher_exemplo();
+    int resultado = -1;
+    EXPECT_EQ(guardar(&resultado), "Erro ao escrever data/tarefas.csv\n");
+    EXPECT_EQ(resultado, 0);
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS);
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
+}
+
+TEST_F(FicheirosDados, ATemporaryFileLeftByACrashIsReplaced) {
+    apoio::escrever_ficheiro("data/plantas.csv.tmp", "restos de uma execução interrompida");
+    preencher_exemplo();
+    EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS);
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
+}
+
+TEST_F(FicheirosDados, SavedFilesHaveTheModeOfAPlainCreate) {
+    for (const mode_t mascara : {mode_t{022}, mode_t{0}, mode_t{077}}) {
+        const mode_t anterior = umask(mascara);
+        guardar();
+        umask(anterior);
+        for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
+            struct stat estado {};
+            ASSERT_EQ(stat(caminho, &estado), 0);
+            EXPECT_EQ(estado.st_mode & 0777, 0666 & ~mascara) << caminho;
+        }
+    }
+}
+
+TEST_F(FicheirosDados, TheDataDirectoryLockKeepsASecondProgramOut) {
+    const int outro = open("data", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(outro, 0);
+    ASSERT_EQ(flock(outro, LOCK_EX | LOCK_NB), 0);
+    int resultado = -1;
+    EXPECT_EQ(apoio::capturar_saida([&] { resultado = bloquear_pasta_dados(); }),
+              "Erro: a pasta data já está a ser usada por outra execução do programa.\n");
+    EXPECT_EQ(resultado, 0);
+    close(outro);
+
+    EXPECT_EQ(apoio::capturar_saida([&] { resultado = bloquear_pasta_dados(); }), "");
+    EXPECT_EQ(resultado, 1);
+    const int terceiro = open("data", O_RDONLY | O_DIRECTORY);
+    EXPECT_NE(flock(terceiro, LOCK_EX | LOCK_NB), 0);
+    libertar_pasta_dados();
+    EXPECT_EQ(flock(terceiro, LOCK_EX | LOCK_NB), 0);
+    close(terceiro);
+}
+
+TEST_F(FicheirosDados, WithoutADataDirectoryNoLockIsNeeded) {
+    fs::remove_all("data");
+    int resultado = -1;
+    EXPECT_EQ(apoio::capturar_saida([&] { resultado = bloquear_pasta_dados(); }), "");
+    EXPECT_EQ(resultado, 1);
+    libertar_pasta_dados();
+}
+
+// Every prefix of a valid file loads without a crash, takes the records that lie whole before
+// the cut, and warns, keeping a copy, exactly when something but white space was left unread.
+// Each task line ends in a one-digit flag, so a record is whole once its flag is in the prefix.
+TEST_F(FicheirosDados, EveryTruncationOfAValidFileLoadsItsWholeRecords) {
+    const std::string completo = EXEMPLO_TAREFAS;
+    const std::string registos[] = {"tarefa 1|Regar plantas|15|1\n",
+                                    "tarefa 2|Adubar a roseira|120|0\n"};
+    for (size_t tamanho = 0; tamanho <= completo.size(); ++tamanho) {
+        const std::string parte = completo.substr(0, tamanho);
+        escrever("", "", parte.c_str());
+        std::remove("data/tarefas.csv.bak");
+        const std::string saida = carregar();
+        std::string esperado;
+        size_t fim_do_ultimo = 0;
+        size_t linha = 0;
+        for (size_t quebra = completo.find('\n'); quebra != std::string::npos;
+             quebra = completo.find('\n', quebra + 1)) {
+            if (quebra <= tamanho) {
+                esperado += registos[linha++];
+                fim_do_ultimo = quebra;
+            }
+        }
+        const bool sobra = parte.find_first_not_of(" \n", fim_do_ultimo) != std::string::npos;
+        EXPECT_EQ(tabelas(), esperado) << '"' << parte << '"';
+        const bool aviso = saida.find("Aviso: data/tarefas.csv: a linha") != std::string::npos;
+        EXPECT_EQ(aviso, sobra) << '"' << parte << '"';
+        EXPECT_EQ(apoio::existe("data/tarefas.csv.bak"), sobra) << '"' << parte << '"';
+    }
+}
+
+} // namespace

@@ -1,0 +1,303 @@
+// The program under conditions that a recorded case cannot set up: another running program, a
+// file that cannot be read, a disk that refuses to take more bytes, and a real terminal.
+
+#include "apoio.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const MENU = "\n========== HORTIVANTE ==========\n"
+                         "1. Listar plantas\n"
+                         "2. Adicionar planta\n"
+                         "3. Registrar rega\n"
+                         "4. Verificar necessidades de rega\n"
+                         "5. Listar tarefas pendentes\n"
+                         "6. Criar tarefa\n"
+                         "7. Concluir tarefa\n"
+                         "8. Guardar e sair\n"
+                         "================================\n"
+                         "Opcao: ";
+
+const char* const PLANTAS = "1,Rosa,Rosa sp,10/05/2026,3,100\n"
+                            "2,Manjericão,Ocimum basilicum,10/05/2026,7,100\n";
+const char* const REGAS = "1,1,100,500\n2,2,100,250\n";
+const char* const TAREFAS = "1,Regar plantas,15,1\n2,Adubar a roseira,120,0\n";
+
+class Programa : public testing::Test {
+  protected:
+    void SetUp() override {
+        fs::create_directory("data");
+        apoio::escrever_ficheiro("data/plantas.csv", PLANTAS);
+        apoio::escrever_ficheiro("data/regas.csv", REGAS);
+        apoio::escrever_ficheiro("data/tarefas.csv", TAREFAS);
+    }
+
+    apoio::Execucao executar(const std::string& entrada,
+                             const std::function<void()>& preparar = {}) const {
+        return apoio::executar_programa(pasta_.caminho(), entrada, preparar);
+    }
+
+    apoio::PastaTemporaria pasta_;
+};
+
+TEST_F(Programa, ASecondRunningProgramOnTheSameDataIsTurnedAway) {
+    const auto antes = apoio::conteudo_da_pasta("data");
+    const int bloqueio = open("data", O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(bloqueio, 0);
+    ASSERT_EQ(flock(bloqueio, LOCK_EX | LOCK_NB), 0);
+    const apoio::Execucao execucao = executar("2\n3\nSalsa\nPetroselinum\n01/01/2026\n2\n8\n");
+    close(bloqueio);
+    EXPECT_EQ(execucao.saida,
+              "Erro: a pasta data já está a ser usada por outra execução do programa.\n");
+    EXPECT_EQ(execucao.estado, 1);
+    EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
+}
+
+TEST_F(Programa, TheLockIsGivenUpWhenTheProgramEnds) {
+    ASSERT_EQ(executar("8\n").estado, 0);
+    const int bloqueio = open("data", O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(flock(bloqueio, LOCK_EX | LOCK_NB), 0);
+    close(bloqueio);
+    EXPECT_EQ(executar("8\n").estado, 0);
+}
+
+TEST_F(Programa, ADataFileThatCannotBeReadIsNeverOverwritten) {
+    struct Caso {
+        const char* nome;
+        const char* caminho;
+        void (*preparar)(const char* caminho);
+        const char* saida;
+    };
+    for (const Caso& caso : {
+             Caso{"plants file is a directory", "data/plantas.csv",
+                  [](const char* caminho) { fs::create_directory(caminho); },
+                  "Erro: não foi possível ler data/plantas.csv\n"},
+             Caso{"waterings file links to itself", "data/regas.csv",
+                  [](const char* caminho) { fs::create_symlink("regas.csv", caminho); },
+                  "Plantas carregadas: 2\nErro: não foi possível ler data/regas.csv\n"},
+             Caso{"tasks file is a directory", "data/tarefas.csv",
+                  [](const char* caminho) { fs::create_directories(fs::path(caminho) / "x"); },
+                  "Plantas carregadas: 2\nRega registada com sucesso!\n"
+                  "Rega registada com sucesso!\nRegas carregadas: 2\n"
+                  "Erro: não foi possível ler data/tarefas.csv\n"},
+         }) {
+        SetUp();
+        fs::remove(caso.caminho);
+        caso.preparar(caso.caminho);
+        const auto antes = apoio::conteudo_da_pasta("data");
+        const apoio::Execucao execucao = executar("1\n8\n");
+        EXPECT_EQ(execucao.saida, caso.saida) << caso.nome;
+        EXPECT_EQ(execucao.estado, 1) << caso.nome;
+        EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes) << caso.nome;
+        fs::remove_all("data");
+    }
+}
+
+// A limit on the size of any one file makes a write fail with EFBIG part-way through a save.
+void limitar_ficheiros_a(rlim_t bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit limite{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limite);
+}
+
+TEST_F(Programa, ASaveThatFailsPartWayReplacesNoFile) {
+    // The plants take 80 bytes, the waterings 24 and the tasks, with the new one, 92.
+    struct Caso {
+        rlim_t limite;
+        const char* erro;
+    };
+    for (const Caso& caso : {Caso{50, "Erro ao escrever data/plantas.csv\n"},
+                             Caso{85, "Erro ao escrever data/tarefas.csv\n"}}) {
+        SetUp();
+        apoio::escrever_ficheiro("data/tarefas.csv", "1,Regar plantas,15,1\n"
+                                                     "2,Adubar a roseira,120,0\n"
+                                                     "3,Podar as sebes,130,0\n");
+        const auto antes = apoio::conteudo_da_pasta("data");
+        const apoio::Execucao execucao =
+            executar("6\nMondar a horta\n140\n8\n", [&] { limitar_ficheiros_a(caso.limite); });
+        const std::string ecra = execucao.saida;
+        const std::string apos_criar = "Tarefa criada com sucesso!\n" + std::string(caso.erro);
+        EXPECT_NE(ecra.find(apos_criar + MENU), std::string::npos) << caso.erro << ecra;
+        EXPECT_NE(ecra.find(std::string(MENU) + caso.erro +
+                            "Erro: os dados não foram guardados. A sair...\n"),
+                  std::string::npos)
+            << caso.erro << ecra;
+        EXPECT_EQ(ecra.find("Dados guardados"), std::string::npos) << caso.erro;
+        EXPECT_EQ(execucao.estado, 1) << caso.erro;
+        EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes) << caso.erro;
+        fs::remove_all("data");
+    }
+}
+
+// A running program, what it has put on the screen, and where the test types its answers.
+struct Sessao {
+    int leitura = -1;
+    int escrita = -1;
+    pid_t filho = -1;
+    std::string ecra;
+    size_t visto = 0; // what the test has already waited for ends here
+};
+
+[[noreturn]] void iniciar_programa(const std::string& pasta) {
+    if (chdir(pasta.c_str()) != 0) {
+        _exit(125);
+    }
+    alarm(60);
+    const std::string caminho = apoio::programa();
+    execl(caminho.c_str(), caminho.c_str(), static_cast<char*>(nullptr));
+    _exit(126);
+}
+
+// The program at a pseudo-terminal, as a user runs it.
+Sessao abrir_terminal(const std::string& pasta) {
+    Sessao sessao;
+    int mestre = -1;
+    sessao.filho = forkpty(&mestre, nullptr, nullptr, nullptr);
+    if (sessao.filho == 0) {
+        iniciar_programa(pasta);
+    }
+    sessao.leitura = mestre;
+    sessao.escrita = mestre;
+    return sessao;
+}
+
+// The program driven by another program through pipes, where its output is fully buffered.
+Sessao abrir_com_tubos(const std::string& pasta) {
+    Sessao sessao;
+    int entrada[2];
+    int saida[2];
+    if (pipe(entrada) != 0 || pipe(saida) != 0) {
+        return sessao;
+    }
+    fflush(nullptr);
+    sessao.filho = fork();
+    if (sessao.filho == 0) {
+        dup2(entrada[0], STDIN_FILENO);
+        dup2(saida[1], STDOUT_FILENO);
+        for (const int descritor : {entrada[0], entrada[1], saida[0], saida[1]}) {
+            close(descritor);
+        }
+        iniciar_programa(pasta);
+    }
+    close(entrada[0]);
+    close(saida[1]);
+    sessao.leitura = saida[0];
+    sessao.escrita = entrada[1];
+    return sessao;
+}
+
+void fechar(Sessao* sessao) {
+    close(sessao->escrita);
+    if (sessao->leitura != sessao->escrita) {
+        close(sessao->leitura);
+    }
+}
+
+// Reads the screen until texto appears after what was seen before. False when it does not come
+// within a few seconds or the program closes the terminal first.
+bool esperar(Sessao* sessao, const std::string& texto) {
+    for (;;) {
+        const size_t posicao = sessao->ecra.find(texto, sessao->visto);
+        if (posicao != std::string::npos) {
+            sessao->visto = posicao + texto.size();
+            return true;
+        }
+        pollfd pedido{sessao->leitura, POLLIN, 0};
+        if (poll(&pedido, 1, 10000) <= 0) {
+            return false;
+        }
+        char bloco[512];
+        const ssize_t lidos = read(sessao->leitura, bloco, sizeof bloco);
+        if (lidos <= 0) {
+            return false;
+        }
+        sessao->ecra.append(bloco, static_cast<size_t>(lidos));
+    }
+}
+
+// Waits for the prompt, checks that the program now waits with the prompt last on the screen,
+// and only then types the answer.
+void responder(Sessao* sessao, const std::string& pergunta, const std::string& resposta) {
+    ASSERT_TRUE(esperar(sessao, pergunta)) << "no prompt \"" << pergunta << "\":\n" << sessao->ecra;
+    pollfd pedido{sessao->leitura, POLLIN, 0};
+    EXPECT_EQ(poll(&pedido, 1, 100), 0) << "output after \"" << pergunta << "\"";
+    EXPECT_EQ(sessao->visto, sessao->ecra.size());
+    const std::string linha = resposta + "\n";
+    ASSERT_EQ(write(sessao->escrita, linha.data(), linha.size()),
+              static_cast<ssize_t>(linha.size()));
+}
+
+// Each answer is typed only once its prompt is on the screen: a prompt still in the program's
+// buffer would leave both sides waiting.
+class SessaoCompleta : public Programa, public testing::WithParamInterface<bool> {};
+
+TEST_P(SessaoCompleta, EveryOptionAnsweredPromptByPrompt) {
+    fs::remove_all("data");
+    fs::create_directory("data");
+    Sessao sessao =
+        GetParam() ? abrir_terminal(pasta_.caminho()) : abrir_com_tubos(pasta_.caminho());
+    ASSERT_GT(sessao.filho, 0);
+    struct Passo {
+        const char* pergunta;
+        const char* resposta;
+        const char* depois; // shown once the answer is taken
+    };
+    const Passo passos[] = {
+        {"Opcao: ", "2", nullptr},
+        {"ID da planta: ", "1", nullptr},
+        {"Nome: ", "Rosa", nullptr},
+        {"Espécie: ", "Rosa sp", nullptr},
+        {"Data de plantio (DD/MM/AAAA): ", "10/05/2026", nullptr},
+        {"Intervalo de rega (dias): ", "0", "Dados guardados com sucesso!"},
+        {"Opcao: ", "1",
+         "ID: 1 | Nome: Rosa | Espécie: Rosa sp | Plantio: 10/05/2026 | Rega: 0 dias"},
+        {"Opcao: ", "3", nullptr},
+        {"ID da planta: ", "1", nullptr},
+        {"Quantidade de água (ml): ", "500", "Rega registada com sucesso!"},
+        {"Opcao: ", "4", "Planta \"Rosa\" (ID: 1) precisa de rega! (0 dias sem rega)"},
+        {"Opcao: ", "6", nullptr},
+        {"Descrição da tarefa: ", "Regar plantas", nullptr},
+        {"Data prevista (timestamp): ", "15", "Tarefa criada com sucesso!"},
+        {"Opcao: ", "5", "ID: 1 | Regar plantas (prevista: 15)"},
+        {"Opcao: ", "7", nullptr},
+        {"ID da tarefa: ", "1", "Tarefa \"Regar plantas\" concluída com sucesso!"},
+        {"Opcao: ", "8", "Dados guardados. A sair..."},
+    };
+    for (const Passo& passo : passos) {
+        responder(&sessao, passo.pergunta, passo.resposta);
+        if (testing::Test::HasFatalFailure()) {
+            break;
+        }
+        if (passo.depois != nullptr) {
+            EXPECT_TRUE(esperar(&sessao, passo.depois)) << passo.depois << "\n" << sessao.ecra;
+        }
+    }
+    fechar(&sessao);
+    int estado = -1;
+    waitpid(sessao.filho, &estado, 0);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+    EXPECT_EQ(apoio::ler_ficheiro("data/plantas.csv"), "1,Rosa,Rosa sp,10/05/2026,0,100\n");
+    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv"), "1,1,100,500\n");
+    EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"), "1,Regar plantas,15,1\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ligacoes, SessaoCompleta, testing::Values(true, false),
+                         [](const testing::TestParamInfo<bool>& ligacao) {
+                             return ligacao.param ? "PseudoTerminal" : "Pipes";
+                         });
+
+} // namespace
