@@ -229,6 +229,14 @@ bool esperar(Sessao* sessao, const std::string& texto) {
     }
 }
 
+// Reads the screen until the program closes its side of it.
+void esperar_pelo_fim(Sessao* sessao) {
+    char bloco[512];
+    pollfd pedido{sessao->leitura, POLLIN, 0};
+    while (poll(&pedido, 1, 10000) > 0 && read(sessao->leitura, bloco, sizeof bloco) > 0) {
+    }
+}
+
 // Waits for the prompt, checks that the program now waits with the prompt last on the screen,
 // and only then types the answer.
 void responder(Sessao* sessao, const std::string& pergunta, const std::string& resposta) {
@@ -286,9 +294,11 @@ TEST_P(SessaoCompleta, EveryOptionAnsweredPromptByPrompt) {
             EXPECT_TRUE(esperar(&sessao, passo.depois)) << passo.depois << "\n" << sessao.ecra;
         }
     }
-    fechar(&sessao);
+    // The program must end on its own: closing the terminal first would hang it up.
+    esperar_pelo_fim(&sessao);
     int estado = -1;
     waitpid(sessao.filho, &estado, 0);
+    fechar(&sessao);
     EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
     EXPECT_EQ(apoio::ler_ficheiro("data/plantas.csv"), "1,Rosa,Rosa sp,10/05/2026,0,100\n");
     EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv"), "1,1,100,500\n");
