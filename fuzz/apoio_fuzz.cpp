@@ -1,0 +1,155 @@
+// Support for the fuzz targets: a scratch data directory, and the checks that a load took every
+// byte of the data files.
+
+#include "apoio_fuzz.hpp"
+
+#include "ficheiros_dados.hpp"
+#include "registo_plantas.hpp"
+#include "registo_regas.hpp"
+#include "registo_tarefas.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace apoio_fuzz {
+
+namespace {
+
+const char* const SAIDA_DA_CARGA = "saida-da-carga";
+
+std::string pasta_de_trabalho;
+
+void remover_pasta() {
+    esvaziar_pasta_dados();
+    rmdir("data");
+    unlink(SAIDA_DA_CARGA);
+    unlink("entrada");
+    rmdir(pasta_de_trabalho.c_str());
+}
+
+std::string ler(const char* caminho) {
+    std::string bytes;
+    FILE* const ficheiro = fopen(caminho, "rb");
+    if (ficheiro == nullptr) {
+        return bytes;
+    }
+    for (int c = getc(ficheiro); c != EOF; c = getc(ficheiro)) {
+        bytes.push_back(static_cast<char>(c));
+    }
+    fclose(ficheiro);
+    return bytes;
+}
+
+bool termina_em(const std::string& nome, const std::string& sufixo) {
+    return nome.size() >= sufixo.size() &&
+           nome.compare(nome.size() - sufixo.size(), sufixo.size(), sufixo) == 0;
+}
+
+} // namespace
+
+void preparar_pasta() {
+    const char* const base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : P_tmpdir;
+    std::string modelo = std::string(base) + "/hortivante-fuzz-XXXXXX";
+    if (mkdtemp(modelo.data()) == nullptr || chdir(modelo.c_str()) != 0 ||
+        mkdir("data", 0755) != 0 || freopen("/dev/null", "w", stdout) == nullptr) {
+        falhar("scratch directory", modelo);
+    }
+    pasta_de_trabalho = modelo;
+    atexit(remover_pasta);
+}
+
+void escrever(const char* caminho, const unsigned char* bytes, size_t tamanho) {
+    FILE* const ficheiro = fopen(caminho, "wb");
+    if (ficheiro == nullptr || fwrite(bytes, 1, tamanho, ficheiro) != tamanho ||
+        fclose(ficheiro) != 0) {
+        falhar("writing an input file", caminho);
+    }
+}
+
+void esvaziar_pasta_dados() {
+    DIR* const pasta = opendir("data");
+    if (pasta == nullptr) {
+        falhar("opening data/", "");
+    }
+    for (const dirent* entrada = readdir(pasta); entrada != nullptr; entrada = readdir(pasta)) {
+        const std::string nome = entrada->d_name;
+        if (nome != "." && nome != "..") {
+            unlink(("data/" + nome).c_str());
+        }
+    }
+    closedir(pasta);
+}
+
+std::string ficheiros_estranhos(bool copias_permitidas) {
+    std::string estranhos;
+    DIR* const pasta = opendir("data");
+    if (pasta == nullptr) {
+        falhar("opening data/", "");
+    }
+    for (const dirent* entrada = readdir(pasta); entrada != nullptr; entrada = readdir(pasta)) {
+        const std::string nome = entrada->d_name;
+        const bool dados = nome == "." || nome == ".." || nome == "plantas.csv" ||
+                           nome == "regas.csv" || nome == "tarefas.csv";
+        if (!dados && !(copias_permitidas && termina_em(nome, ".csv.bak"))) {
+            estranhos += nome + "\n";
+        }
+    }
+    closedir(pasta);
+    return estranhos;
+}
+
+std::string tabelas() {
+    std::string texto;
+    Planta p{};
+    for (int i = 0; obter_planta_na_posicao(i, &p) != 0; ++i) {
+        texto += "planta " + std::to_string(p.id) + "|" + p.nome + "|" + p.especie + "|" +
+                 p.data_plantio + "|" + std::to_string(p.intervalo_rega) + "|" +
+                 std::to_string(p.ultima_rega) + "\n";
+    }
+    Rega r{};
+    for (int id = 1; obter_rega(id, &r) != 0; ++id) {
+        texto += "rega " + std::to_string(r.id) + "|" + std::to_string(r.id_planta) + "|" +
+                 std::to_string(r.data) + "|" + std::to_string(r.quantidade_ml) + "\n";
+    }
+    Tarefa t{};
+    for (int id = 1; obter_tarefa(id, &t) != 0; ++id) {
+        texto += "tarefa " + std::to_string(t.id) + "|" + t.descricao + "|" +
+                 std::to_string(t.data_prevista) + "|" + std::to_string(t.concluida) + "\n";
+    }
+    return texto;
+}
+
+void carregar_por_inteiro() {
+    inicializar_plantas();
+    inicializar_regas();
+    inicializar_tarefas();
+    if (freopen(SAIDA_DA_CARGA, "w", stdout) == nullptr) {
+        falhar("capturing the loader's output", "");
+    }
+    const int carregado = carregar_dados();
+    fflush(stdout);
+    if (freopen("/dev/null", "w", stdout) == nullptr) {
+        falhar("restoring standard output", "");
+    }
+    const std::string saida = ler(SAIDA_DA_CARGA);
+    if (carregado != 1 || saida.find("Aviso") != std::string::npos ||
+        saida.find("Erro") != std::string::npos ||
+        saida.find("não encontrado") != std::string::npos) {
+        falhar("a saved file loads in full", saida);
+    }
+    const std::string estranhos = ficheiros_estranhos(false);
+    if (!estranhos.empty()) {
+        falhar("no copy and no temporary file after a full load", estranhos);
+    }
+}
+
+void falhar(const char* propriedade, const std::string& detalhe) {
+    fprintf(stderr, "broken: %s\n%s\n", propriedade, detalhe.c_str());
+    abort();
+}
+
+} // namespace apoio_fuzz
