@@ -12,11 +12,13 @@
 #include "registo_tarefas.hpp"
 #include "utils.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -360,12 +362,8 @@ void libertar_pasta_dados() {
 }
 
 int carregar_dados() {
-    for (const FicheiroDados& ficheiro : FICHEIROS) {
-        if (!carregar_ficheiro(ficheiro)) {
-            return 0;
-        }
-    }
-    return 1;
+    // all_of stops at the first file that cannot be read: the files after it stay unread.
+    return std::all_of(std::begin(FICHEIROS), std::end(FICHEIROS), carregar_ficheiro) ? 1 : 0;
 }
 
 int guardar_dados() {

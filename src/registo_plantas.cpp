@@ -5,8 +5,10 @@
 
 #include "registo_plantas.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -54,11 +56,12 @@ int adicionar_planta(int id, const char* nome, const char* especie, const char* 
         {especie, "Erro: a espécie não pode estar vazia nem conter vírgulas"},
         {data_plantio, "Erro: a data de plantio não pode estar vazia nem conter vírgulas"},
     };
-    for (const TextoVerificado& t : textos) {
-        if (!cabe_no_ficheiro(t.texto)) {
-            puts(t.erro);
-            return 0;
-        }
+    const TextoVerificado* const recusado =
+        std::find_if(std::begin(textos), std::end(textos),
+                     [](const TextoVerificado& t) { return !cabe_no_ficheiro(t.texto); });
+    if (recusado != std::end(textos)) {
+        puts(recusado->erro);
+        return 0;
     }
     Planta* const p = &plantas[total_plantas];
     p->id = id;

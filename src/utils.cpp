@@ -93,18 +93,16 @@ Leitura ler_numero_de(Fonte* fonte, int* valor) {
 // The pattern "%d/%d/%d": returns how many of day, month and year it yielded, in that order.
 int ler_campos_data(const char* texto, int* dia, int* mes, int* ano) {
     Fonte fonte{nullptr, texto};
-    int* const campos[] = {dia, mes, ano};
-    int lidos = 0;
-    for (int* campo : campos) {
-        if (lidos > 0 && tomar(&fonte) != '/') {
-            break;
-        }
-        if (ler_numero_de(&fonte, campo) != Leitura::numero) {
-            break;
-        }
-        ++lidos;
+    if (ler_numero_de(&fonte, dia) != Leitura::numero) {
+        return 0;
     }
-    return lidos;
+    if (tomar(&fonte) != '/' || ler_numero_de(&fonte, mes) != Leitura::numero) {
+        return 1;
+    }
+    if (tomar(&fonte) != '/' || ler_numero_de(&fonte, ano) != Leitura::numero) {
+        return 2;
+    }
+    return 3;
 }
 
 int saturar(long long valor) {

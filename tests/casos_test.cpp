@@ -61,10 +61,11 @@ void copiar_dados(const fs::path& origem, const fs::path& destino) {
         }
     }
     // A folder that git keeps only through its marker stands for an empty one.
-    for (const auto& entrada : fs::recursive_directory_iterator(destino)) {
+    const auto entradas = std::vector<fs::directory_entry>(
+        fs::recursive_directory_iterator(destino), fs::recursive_directory_iterator());
+    for (const fs::directory_entry& entrada : entradas) {
         if (entrada.path().filename() == MARCA_PASTA_VAZIA) {
             fs::remove(entrada.path());
-            break;
         }
     }
 }

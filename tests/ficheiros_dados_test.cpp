@@ -91,12 +91,7 @@ class FicheirosDados : public testing::Test {
     // The names in data/, sorted, so that a file left behind shows.
     static std::string ficheiros_na_pasta() {
         std::string nomes;
-        std::vector<std::string> lista;
-        for (const auto& entrada : fs::directory_iterator("data")) {
-            lista.push_back(entrada.path().filename().string());
-        }
-        std::sort(lista.begin(), lista.end());
-        for (const auto& nome : lista) {
+        for (const auto& [nome, bytes] : apoio::conteudo_da_pasta("data")) {
             nomes += nome + " ";
         }
         return nomes;

@@ -57,10 +57,10 @@ class Programa : public testing::Test {
 TEST_F(Programa, ASecondRunningProgramOnTheSameDataIsTurnedAway) {
     const auto antes = apoio::conteudo_da_pasta("data");
     const int bloqueio = open("data", O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(bloqueio, 0);
-    ASSERT_EQ(flock(bloqueio, LOCK_EX | LOCK_NB), 0);
+    const int bloqueada = flock(bloqueio, LOCK_EX | LOCK_NB);
     const apoio::Execucao execucao = executar("2\n3\nSalsa\nPetroselinum\n01/01/2026\n2\n8\n");
     close(bloqueio);
+    ASSERT_EQ(bloqueada, 0);
     EXPECT_EQ(execucao.saida,
               "Erro: a pasta data já está a ser usada por outra execução do programa.\n");
     EXPECT_EQ(execucao.estado, 1);
@@ -82,19 +82,20 @@ TEST_F(Programa, ADataFileThatCannotBeReadIsNeverOverwritten) {
         void (*preparar)(const char* caminho);
         const char* saida;
     };
-    for (const Caso& caso : {
-             Caso{"plants file is a directory", "data/plantas.csv",
-                  [](const char* caminho) { fs::create_directory(caminho); },
-                  "Erro: não foi possível ler data/plantas.csv\n"},
-             Caso{"waterings file links to itself", "data/regas.csv",
-                  [](const char* caminho) { fs::create_symlink("regas.csv", caminho); },
-                  "Plantas carregadas: 2\nErro: não foi possível ler data/regas.csv\n"},
-             Caso{"tasks file is a directory", "data/tarefas.csv",
-                  [](const char* caminho) { fs::create_directories(fs::path(caminho) / "x"); },
-                  "Plantas carregadas: 2\nRega registada com sucesso!\n"
-                  "Rega registada com sucesso!\nRegas carregadas: 2\n"
-                  "Erro: não foi possível ler data/tarefas.csv\n"},
-         }) {
+    const Caso casos[] = {
+        Caso{"plants file is a directory", "data/plantas.csv",
+             [](const char* caminho) { fs::create_directory(caminho); },
+             "Erro: não foi possível ler data/plantas.csv\n"},
+        Caso{"waterings file links to itself", "data/regas.csv",
+             [](const char* caminho) { fs::create_symlink("regas.csv", caminho); },
+             "Plantas carregadas: 2\nErro: não foi possível ler data/regas.csv\n"},
+        Caso{"tasks file is a directory", "data/tarefas.csv",
+             [](const char* caminho) { fs::create_directories(fs::path(caminho) / "x"); },
+             "Plantas carregadas: 2\nRega registada com sucesso!\n"
+             "Rega registada com sucesso!\nRegas carregadas: 2\n"
+             "Erro: não foi possível ler data/tarefas.csv\n"},
+    };
+    for (const Caso& caso : casos) {
         SetUp();
         fs::remove(caso.caminho);
         caso.preparar(caso.caminho);
