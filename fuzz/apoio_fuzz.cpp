@@ -19,29 +19,13 @@ namespace apoio_fuzz {
 
 namespace {
 
-const char* const SAIDA_DA_CARGA = "saida-da-carga";
-
 std::string pasta_de_trabalho;
 
 void remover_pasta() {
     esvaziar_pasta_dados();
     rmdir("data");
-    unlink(SAIDA_DA_CARGA);
     unlink("entrada");
     rmdir(pasta_de_trabalho.c_str());
-}
-
-std::string ler(const char* caminho) {
-    std::string bytes;
-    FILE* const ficheiro = fopen(caminho, "rb");
-    if (ficheiro == nullptr) {
-        return bytes;
-    }
-    for (int c = getc(ficheiro); c != EOF; c = getc(ficheiro)) {
-        bytes.push_back(static_cast<char>(c));
-    }
-    fclose(ficheiro);
-    return bytes;
 }
 
 bool termina_em(const std::string& nome, const std::string& sufixo) {
@@ -124,26 +108,26 @@ std::string tabelas() {
 }
 
 void carregar_por_inteiro() {
+    const std::string esperado = tabelas();
     inicializar_plantas();
     inicializar_regas();
     inicializar_tarefas();
-    if (freopen(SAIDA_DA_CARGA, "w", stdout) == nullptr) {
-        falhar("capturing the loader's output", "");
+    if (carregar_dados() != 1) {
+        falhar("the saved files can be read", "");
     }
-    const int carregado = carregar_dados();
-    fflush(stdout);
-    if (freopen("/dev/null", "w", stdout) == nullptr) {
-        falhar("restoring standard output", "");
-    }
-    const std::string saida = ler(SAIDA_DA_CARGA);
-    if (carregado != 1 || saida.find("Aviso") != std::string::npos ||
-        saida.find("Erro") != std::string::npos ||
-        saida.find("não encontrado") != std::string::npos) {
-        falhar("a saved file loads in full", saida);
-    }
+    // A record left unread or refused would make a copy, and leave the tables short.
     const std::string estranhos = ficheiros_estranhos(false);
     if (!estranhos.empty()) {
-        falhar("no copy and no temporary file after a full load", estranhos);
+        falhar("no copy and no temporary file after loading saved files", estranhos);
+    }
+    for (const char* caminho : {"data/plantas.csv", "data/regas.csv", "data/tarefas.csv"}) {
+        if (access(caminho, R_OK) != 0) {
+            falhar("every data file is saved", caminho);
+        }
+    }
+    if (tabelas() != esperado) {
+        falhar("loading the saved files gives back the same tables",
+               esperado + "\n---- after loading ----\n" + tabelas());
     }
 }
 

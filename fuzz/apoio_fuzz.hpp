@@ -24,8 +24,8 @@ std::string ficheiros_estranhos(bool copias_permitidas);
 // Every record of the three tables, as the registries hand them out.
 std::string tabelas();
 
-// Empties the tables and loads data/; aborts unless every file was read to its end with no
-// record refused, no warning and no copy made.
+// Empties the tables and loads data/ again; aborts unless every file was read to its end, with no
+// record refused and no copy made, giving back the tables as they were before.
 void carregar_por_inteiro();
 
 // Reports a broken property with what explains it, and aborts so that the fuzzer keeps the input.

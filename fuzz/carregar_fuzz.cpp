@@ -77,16 +77,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
         return 0;
     }
     guardar();
-    const std::string tabelas = apoio_fuzz::tabelas();
     const std::string guardados = ficheiros_guardados();
     for (const char* copia : COPIAS) {
         unlink(copia);
     }
     apoio_fuzz::carregar_por_inteiro();
-    if (apoio_fuzz::tabelas() != tabelas) {
-        apoio_fuzz::falhar("a second load gives back the same tables",
-                           tabelas + "\n---- after the second load ----\n" + apoio_fuzz::tabelas());
-    }
     guardar();
     if (ficheiros_guardados() != guardados) {
         apoio_fuzz::falhar("saving the reloaded tables writes the same bytes", guardados);

@@ -1,6 +1,6 @@
 // Arbitrary bytes as standard input to the real menu loop, starting each time from the same small
 // data set. The run must end (the input always ends), leave through the end-of-input rule with
-// its data saved, and leave files that load in full.
+// its data saved, and leave files that load in full into the tables it ended with.
 
 #include "apoio_fuzz.hpp"
 
