@@ -7,6 +7,7 @@
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
+#include "tabelas.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -86,29 +87,8 @@ std::string ficheiros_estranhos(bool copias_permitidas) {
     return estranhos;
 }
 
-std::string tabelas() {
-    std::string texto;
-    Planta p{};
-    for (int i = 0; obter_planta_na_posicao(i, &p) != 0; ++i) {
-        texto += "planta " + std::to_string(p.id) + "|" + p.nome + "|" + p.especie + "|" +
-                 p.data_plantio + "|" + std::to_string(p.intervalo_rega) + "|" +
-                 std::to_string(p.ultima_rega) + "\n";
-    }
-    Rega r{};
-    for (int id = 1; obter_rega(id, &r) != 0; ++id) {
-        texto += "rega " + std::to_string(r.id) + "|" + std::to_string(r.id_planta) + "|" +
-                 std::to_string(r.data) + "|" + std::to_string(r.quantidade_ml) + "\n";
-    }
-    Tarefa t{};
-    for (int id = 1; obter_tarefa(id, &t) != 0; ++id) {
-        texto += "tarefa " + std::to_string(t.id) + "|" + t.descricao + "|" +
-                 std::to_string(t.data_prevista) + "|" + std::to_string(t.concluida) + "\n";
-    }
-    return texto;
-}
-
 void carregar_por_inteiro() {
-    const std::string esperado = tabelas();
+    const std::string esperado = descrever_tabelas();
     inicializar_plantas();
     inicializar_regas();
     inicializar_tarefas();
@@ -125,9 +105,9 @@ void carregar_por_inteiro() {
             falhar("every data file is saved", caminho);
         }
     }
-    if (tabelas() != esperado) {
+    if (descrever_tabelas() != esperado) {
         falhar("loading the saved files gives back the same tables",
-               esperado + "\n---- after loading ----\n" + tabelas());
+               esperado + "\n---- after loading ----\n" + descrever_tabelas());
     }
 }
 

@@ -21,9 +21,6 @@ void esvaziar_pasta_dados();
 // behind. Empty when there are none.
 std::string ficheiros_estranhos(bool copias_permitidas);
 
-// Every record of the three tables, as the registries hand them out.
-std::string tabelas();
-
 // Empties the tables and loads data/ again; aborts unless every file was read to its end, with no
 // record refused and no copy made, giving back the tables as they were before.
 void carregar_por_inteiro();

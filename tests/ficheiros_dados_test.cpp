@@ -4,6 +4,7 @@
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
+#include "tabelas.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,31 +24,6 @@ namespace fs = std::filesystem;
 const char* const PLANTAS = "data/plantas.csv";
 const char* const REGAS = "data/regas.csv";
 const char* const TAREFAS = "data/tarefas.csv";
-
-std::string descrever(const Planta& p) {
-    return std::to_string(p.id) + "|" + p.nome + "|" + p.especie + "|" + p.data_plantio + "|" +
-           std::to_string(p.intervalo_rega) + "|" + std::to_string(p.ultima_rega);
-}
-
-// Every record of the three tables, one line each, as the registries hand them out.
-std::string tabelas() {
-    std::string texto;
-    Planta p{};
-    for (int i = 0; obter_planta_na_posicao(i, &p) != 0; ++i) {
-        texto += "planta " + descrever(p) + "\n";
-    }
-    Rega r{};
-    for (int id = 1; obter_rega(id, &r) != 0; ++id) {
-        texto += "rega " + std::to_string(r.id) + "|" + std::to_string(r.id_planta) + "|" +
-                 std::to_string(r.data) + "|" + std::to_string(r.quantidade_ml) + "\n";
-    }
-    Tarefa t{};
-    for (int id = 1; obter_tarefa(id, &t) != 0; ++id) {
-        texto += "tarefa " + std::to_string(t.id) + "|" + t.descricao + "|" +
-                 std::to_string(t.data_prevista) + "|" + std::to_string(t.concluida) + "\n";
-    }
-    return texto;
-}
 
 class FicheirosDados : public testing::Test {
   protected:
@@ -142,9 +118,9 @@ TEST_F(FicheirosDados, LoadingReplaysEveryRecordThroughItsRegistry) {
     EXPECT_EQ(resultado, 1);
     esvaziar();
     preencher_exemplo();
-    const std::string esperado = tabelas();
+    const std::string esperado = descrever_tabelas();
     carregar();
-    EXPECT_EQ(tabelas(), esperado);
+    EXPECT_EQ(descrever_tabelas(), esperado);
     EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
 }
 
@@ -218,7 +194,7 @@ TEST_F(FicheirosDados, ReadsTheFileAsAStreamOfRecords) {
          }) {
         escrever(caso.plantas, "", "");
         carregar();
-        EXPECT_EQ(tabelas(), caso.esperado) << caso.nome;
+        EXPECT_EQ(descrever_tabelas(), caso.esperado) << caso.nome;
         EXPECT_FALSE(apoio::existe("data/plantas.csv.bak")) << caso.nome;
     }
 }
@@ -293,8 +269,8 @@ TEST_F(FicheirosDados, RefusedRecordsAreSkippedAndTheFileIsCopied) {
                           "Aviso: cópia do ficheiro original guardada em data/regas.csv.bak\n"
                           "Regas carregadas: 2\n"
                           "Tarefas carregadas: 0\n");
-    EXPECT_EQ(tabelas(), "planta 1|Rosa|R|d|3|100\nplanta 2|Cacto|C|d|4|90\n"
-                         "rega 1|1|105|250\nrega 2|1|100|300\n");
+    EXPECT_EQ(descrever_tabelas(), "planta 1|Rosa|R|d|3|100\nplanta 2|Cacto|C|d|4|90\n"
+                                   "rega 1|1|105|250\nrega 2|1|100|300\n");
     EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv.bak"), "1,9,100,500\n7,1,105,250\n8,1,100,300\n");
     EXPECT_EQ(ficheiros_na_pasta(),
               "plantas.csv plantas.csv.bak regas.csv regas.csv.bak tarefas.csv ");
@@ -338,8 +314,8 @@ TEST_F(FicheirosDados, OnlyAStoredFlagOfOneCompletesTheTaskJustCreated) {
                           "Tarefa criada com sucesso!\n"
                           "Tarefa \"Colher\" concluída com sucesso!\n"
                           "Tarefas carregadas: 5\n");
-    EXPECT_EQ(tabelas(), "tarefa 1|Podar|3|1\ntarefa 2|Regar|4|0\ntarefa 3|Adubar|5|0\n"
-                         "tarefa 4|Mondar|6|0\ntarefa 5|Colher|7|1\n");
+    EXPECT_EQ(descrever_tabelas(), "tarefa 1|Podar|3|1\ntarefa 2|Regar|4|0\ntarefa 3|Adubar|5|0\n"
+                                   "tarefa 4|Mondar|6|0\ntarefa 5|Colher|7|1\n");
 }
 
 TEST_F(FicheirosDados, AStoredIdentifierNeverPicksAnotherTask) {
@@ -348,7 +324,7 @@ TEST_F(FicheirosDados, AStoredIdentifierNeverPicksAnotherTask) {
                           "Tarefa criada com sucesso!\n"
                           "Tarefa \"Regar plantas\" concluída com sucesso!\n"
                           "Tarefas carregadas: 1\n");
-    EXPECT_EQ(tabelas(), "tarefa 1|Regar plantas|15|1\n");
+    EXPECT_EQ(descrever_tabelas(), "tarefa 1|Regar plantas|15|1\n");
 }
 
 TEST_F(FicheirosDados, ATaskRefusedForAFullListIsNotCompleted) {
@@ -512,7 +488,7 @@ TEST_F(FicheirosDados, EveryTruncationOfAValidFileLoadsItsWholeRecords) {
             }
         }
         const bool sobra = parte.find_first_not_of(" \n", fim_do_ultimo) != std::string::npos;
-        EXPECT_EQ(tabelas(), esperado) << '"' << parte << '"';
+        EXPECT_EQ(descrever_tabelas(), esperado) << '"' << parte << '"';
         const bool aviso = saida.find("Aviso: data/tarefas.csv: a linha") != std::string::npos;
         EXPECT_EQ(aviso, sobra) << '"' << parte << '"';
         EXPECT_EQ(apoio::existe("data/tarefas.csv.bak"), sobra) << '"' << parte << '"';
