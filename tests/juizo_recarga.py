@@ -13,7 +13,8 @@ reload sees:
 - the files that run leaves are those of exactly one S_j, never a mix of two commands, with j at
   least the number of saves confirmed ("Dados guardados com sucesso!") before the crash;
 - the original bytes of a file that loading copies are still on disk: in the data file or in a
-  whole copy beside it.
+  whole copy beside it; every copy on disk is whole;
+- a data file that was a symbolic link is still that link, before the reload and after it.
 
 Python standard library only; every folder made here is removed again.
 """
@@ -238,6 +239,11 @@ def avaliar(programa, pasta, estados, ambiente=None):
         if encontrados[nome] not in estados.permitidos[nome]:
             raise Falha("data/%s is torn, cut or holds another session's bytes: %s"
                         % (nome, mostrar(encontrados[nome])))
+    for nome in FICHEIROS:
+        for copia in copias_de(pasta, cenario, nome):
+            if copia != estados.originais.get(nome):
+                raise Falha("a copy of data/%s is not its whole original: %s"
+                            % (nome, mostrar(copia)))
     por_copiar = [n for n, original in estados.originais.items() if encontrados[n] == original]
     for nome, original in estados.originais.items():
         if nome not in por_copiar and original not in copias_de(pasta, cenario, nome):

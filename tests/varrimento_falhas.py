@@ -1,21 +1,24 @@
 #!/usr/bin/env python3
-"""Kills the program, or makes a system call fail, at every system call it makes on data/.
+"""Kills the program, or makes a system call fail, at every system call it makes on its data files.
 
 Usage: tests/varrimento_falhas.py PROGRAM
 
-A reference run of each scenario under strace lists every openat, write, fsync, close, rename and
-unlink on data/ (the data files, their temporary files, the copies and the directory itself), and
-which operation each belongs to: the copy of a file made while loading, or a save. Then:
+A reference run of each scenario of juizo_recarga under strace lists every openat, write, fsync,
+fdatasync, close, rename and unlink on the data folder and on the folder of a linked data file
+(the data files, their temporary files, the copies and the folders themselves), and the operation
+each belongs to: the copy of a file made while loading, or a save, told apart by the message that
+each prints. Then:
 
 - kill sweep: for every one of those calls in turn, the same run is killed by SIGKILL at exactly
-  that call. Every data file must then hold, byte for byte, its content from before or from after
-  the operation under way, and a copy must be whole or absent; a fresh run from that state must
-  load everything without a warning, save it back unchanged, and leave no temporary file.
-- error sweep: every call of a save or a copy on a temporary file, a rename or the directory sync
-  fails (ENOSPC and EIO on write and fsync, EIO on close, EXDEV and EACCES on rename, EACCES on
-  open), from that occurrence on. The run must print, for that save and every later one, the
-  message naming the file and never the success line; leave each file as the failing saves found
-  it; leave no temporary file; and end with status 1 when the save of option 8 failed.
+  that call, and the folder is judged as juizo_recarga judges a reload: exactly one state of the
+  session, never a mix or a torn file, at least the last save confirmed before the kill, every
+  copy whole, every link kept.
+- error sweep: every call of a save or a copy on a temporary file, a rename or a folder sync fails
+  (ENOSPC and EIO on write and fsync, EIO on close, EXDEV and EACCES on rename, EACCES on open),
+  from that occurrence on. The operation of that call must print the message naming its file
+  and not the success line; a failed copy must end the program with status 1 before the menu,
+  having saved nothing; a failed option 8 must end with status 1 and say so; no temporary file may
+  remain; and the folder must pass the same judgement, with at least the last save confirmed.
 
 Needs strace. Prints how many kill and error points were tried; exits 1 on any broken property.
 """
@@ -23,342 +26,236 @@ Needs strace. Prints how many kill and error points were tried; exits 1 on any b
 import os
 import re
 import shutil
-import subprocess
 import sys
-import tempfile
 
-FICHEIROS = ["plantas.csv", "regas.csv", "tarefas.csv"]
-CHAMADAS = ["openat", "write", "fsync", "close", "rename", "unlink"]
+import explorador_quedas as rastros
+import juizo_recarga as juizo
+
+CHAMADAS = ["openat", "write", "fsync", "fdatasync", "close", "rename", "renameat", "renameat2",
+            "unlink", "unlinkat"]
 ERROS = {
     "write": ["ENOSPC", "EIO"],
     "fsync": ["ENOSPC", "EIO"],
+    "fdatasync": ["ENOSPC", "EIO"],
     "close": ["EIO"],
     "rename": ["EXDEV", "EACCES"],
+    "renameat": ["EXDEV", "EACCES"],
+    "renameat2": ["EXDEV", "EACCES"],
     "openat": ["EACCES"],
 }
-SUCESSO = "Dados guardados com sucesso!"
 SAIDA_FALHADA = "Erro: os dados não foram guardados. A sair...\n"
-MENSAGENS = re.compile(r"(Dados guardados com sucesso!|Erro ao [^\n]*|Aviso: cópia [^\n]*)")
-
-# Each scenario: the initial data/, and the session as commands, each marked with whether it saves.
-CENARIOS = {
-    "sessao": {
-        "dados": {
-            "plantas.csv": "1,Rosa,Rosa sp,10/05/2026,3,95\n"
-                           "2,Manjericão,Ocimum basilicum,10/05/2026,7,98\n",
-            "regas.csv": "",
-            "tarefas.csv": "1,Regar plantas,15,1\n2,Adubar a roseira,120,0\n",
-        },
-        "comandos": [
-            ("2\n3\nSalsa\nPetroselinum crispum\n01/03/2026\n2\n", True),
-            ("3\n3 250\n", True),
-            ("1\n", False),
-            ("6\nMondar a horta\n130\n", True),
-            ("7\n2\n", True),
-            ("2\n1\nRepetida\nOutra\n01/01/2026\n1\n", True),
-            ("4\n", False),
-            ("8\n", True),
-        ],
-    },
-    "copia_ao_carregar": {
-        "dados": {
-            "plantas.csv": "1,Rosa,Rosa sp,10/05/2026,3,95\n1,Repetida,Outra,01/01/2026,1,100\n",
-            "regas.csv": "1,1,96,500\n",
-            "tarefas.csv": "1,Podar,20,0\n",
-        },
-        "comandos": [("3\n1 100\n", True), ("8\n", True)],
-    },
-}
-
-LINHA = re.compile(r"^(\w+)\((.*)\) += (-?\d+)")
+MENSAGENS = re.compile(juizo.MENSAGENS.pattern.encode())
+COPIA = re.compile(r"(?:.*/)?(\w+\.csv)\.bak(?:\.\d+)?\.tmp(?:\.\d+)?")
+TEMPORARIO = re.compile(r"(?:.*/)?(\w+\.csv)\.tmp(?:\.\d+)?")
 
 
-class Falha(Exception):
+class Falha(juizo.Falha):
     pass
 
 
-def preparar(dados):
-    pasta = os.path.realpath(tempfile.mkdtemp(prefix="hortivante-falhas-"))
-    os.makedirs(os.path.join(pasta, "data"))
-    for nome, bytes_ in dados.items():
-        with open(os.path.join(pasta, "data", nome), "wb") as f:
-            f.write(bytes_.encode())
-    return pasta
-
-
-def conteudo(pasta):
-    data = os.path.join(pasta, "data")
-    estado = {}
-    for nome in sorted(os.listdir(data)):
-        with open(os.path.join(data, nome), "rb") as f:
-            estado[nome] = f.read().decode(errors="replace")
-    return estado
-
-
-def executar(programa, pasta, entrada, strace=None):
-    comando = [programa] if strace is None else ["strace", "-qq"] + strace + ["--", programa]
-    return subprocess.run(comando, cwd=pasta, input=entrada.encode(), capture_output=True,
-                          timeout=120)
-
-
-def entrada_de(cenario, ate=None):
-    return "".join(c for c, _ in cenario["comandos"][:ate])
+def operacao_da_mensagem(mensagem, gravacoes):
+    texto = mensagem.decode(errors="replace")
+    if texto.startswith("Aviso: cópia") or texto.startswith("Erro ao criar a cópia"):
+        return ("copia", os.path.basename(texto.split()[-1]).split(".bak")[0])
+    return ("gravacao", gravacoes + 1)
 
 
 def caminho_da_chamada(nome, argumentos, raiz):
-    """The path a call works on, relative to the working directory ("data", "data/x.csv.tmp"),
-    from its path argument or from the file its descriptor stands for."""
+    """The path a call works on, relative to the working directory ("data",
+    "sincronizada/plantas.csv.tmp"), and the path argument as the program passed it (None for a
+    call on a descriptor)."""
     if nome in ("unlink", "rename"):
-        m = re.match(r'"([^"]*)"', argumentos)
-    elif nome == "openat":
-        m = re.match(r'[^,]*, "([^"]*)"', argumentos)
-    else:
-        m = re.match(r"\d+<([^>]*)>", argumentos)
-        if m and m.group(1).startswith(raiz + "/"):
-            return m.group(1)[len(raiz) + 1:]
-        return None
-    return m.group(1) if m else None
-
-
-def e_de_dados(caminho):
-    return caminho is not None and (caminho == "data" or caminho.startswith("data/"))
-
-
-def filtro_de(nome, caminho, raiz):
-    """The -P path under which strace counts exactly this call's occurrences: a path argument as
-    the program passes it, a descriptor's file by its full path."""
-    return caminho if nome in ("openat", "unlink", "rename") else raiz + "/" + caminho
-
-
-def copiados(cenario):
-    """The data files of which loading the scenario's initial data makes a copy."""
-    return [o[1] for o in cenario["operacoes"] if o[0] == "copia"]
+        passado = rastros.cadeia(argumentos[0]).decode()
+        return os.path.relpath(os.path.normpath(os.path.join(raiz, passado)), raiz), passado
+    if nome in ("unlinkat", "renameat", "renameat2", "openat"):
+        base = rastros.descritor(argumentos[0])[1] or raiz
+        passado = rastros.cadeia(argumentos[1]).decode()
+        caminho = os.path.normpath(os.path.join(base, passado))
+        return os.path.relpath(caminho, raiz), passado
+    caminho = rastros.descritor(argumentos[0])[1]
+    if caminho is None or not caminho.startswith(raiz + "/"):
+        return None, None
+    return caminho[len(raiz) + 1:], None
 
 
 def referencia(programa, cenario):
-    """Runs the session once under strace. Returns the calls on data/, in order, and the
-    operations: ("copia", file) for a copy made while loading, ("gravacao", n) for the n-th save."""
-    pasta = preparar(cenario["dados"])
+    """Runs the session once under strace. Returns the calls on the watched folders, in order,
+    each with the operation it belongs to; the operations in order: ("copia", file) for a copy
+    made while loading, ("gravacao", n) for the n-th save; and the message each printed."""
+    pasta = juizo.preparar(cenario)
     try:
         rastro = os.path.join(pasta, "rastro")
-        r = executar(programa, pasta, entrada_de(cenario),
-                     ["-y", "-e", "trace=" + ",".join(CHAMADAS), "-o", rastro])
+        r = juizo.executar(programa, pasta, juizo.entrada_de(cenario),
+                           ["-y", "-xx", "-s", "65536", "-e", "trace=" + ",".join(CHAMADAS),
+                            "-o", rastro])
         if r.returncode != 0:
             raise Falha("the reference run ended with %d" % r.returncode)
-        chamadas, operacoes, vezes = [], [], {}
-        atual = None
+        vigiadas = tuple(cenario["pastas"])
+        chamadas, saida, vezes = [], b"", {}
+        pastas_abertas = {}  # descriptor of a folder -> whether it was synced
         with open(rastro) as f:
             for linha in f:
-                m = LINHA.match(linha)
+                m = rastros.LINHA.match(linha.rstrip("\n"))
                 if not m:
                     continue
-                nome, argumentos = m.group(1), m.group(2)
+                nome, argumentos, retorno = m.group(1), m.group(2).split(", "), m.group(3)
                 vezes[nome] = vezes.get(nome, 0) + 1
-                caminho = caminho_da_chamada(nome, argumentos, pasta)
-                if not e_de_dados(caminho):
+                if nome == "write" and rastros.descritor(argumentos[0])[0] == 1:
+                    saida += rastros.cadeia(argumentos[1])
                     continue
-                if nome == "unlink" and caminho == "data/plantas.csv.tmp":
-                    atual = ("gravacao", sum(o[0] == "gravacao" for o in operacoes) + 1)
-                    operacoes.append(atual)
-                elif nome == "unlink" and caminho.endswith(".bak.tmp"):
-                    atual = ("copia", os.path.basename(caminho)[: -len(".bak.tmp")])
-                    operacoes.append(atual)
-                chamadas.append({"nome": nome, "vez": vezes[nome], "caminho": caminho,
-                                 "operacao": atual})
-                if atual and nome == "close" and caminho == "data":
-                    atual = None  # the directory sync ends every copy and every save
-        return chamadas, operacoes
+                caminho, passado = caminho_da_chamada(nome, argumentos, pasta)
+                if caminho is None or not any(caminho == p or caminho.startswith(p + "/")
+                                              for p in vigiadas):
+                    continue
+                chamada = {"nome": nome, "vez": vezes[nome], "caminho": caminho,
+                           "filtro": passado, "saida": len(saida), "bloqueio": False}
+                if caminho in vigiadas:
+                    numero = rastros.descritor(retorno if nome == "openat" else argumentos[0])[0]
+                    if nome == "openat" and not retorno.startswith("-"):
+                        pastas_abertas[numero] = False
+                    elif nome in ("fsync", "fdatasync"):
+                        pastas_abertas[numero] = True
+                    elif nome == "close":
+                        # A folder closed unsynced is the lock on data/, held for the whole run.
+                        chamada["bloqueio"] = not pastas_abertas.pop(numero, True)
+                chamadas.append(chamada)
     finally:
         shutil.rmtree(pasta)
+    # Each operation prints one message after its calls; it begins at its first temporary name.
+    operacoes = []
+    mensagens = list(MENSAGENS.finditer(saida))
+    for m in mensagens:
+        operacoes.append(operacao_da_mensagem(m.group(0), sum(o[0] == "gravacao"
+                                                              for o in operacoes)))
+    em_curso = {}
+    for chamada in chamadas:
+        indice = next((i for i, m in enumerate(mensagens) if m.start() >= chamada["saida"]), None)
+        chamada["operacao"] = None
+        if indice is None:
+            continue
+        if indice not in em_curso and juizo.TEMPORARIO.fullmatch(chamada["caminho"]):
+            em_curso[indice] = True
+        if indice in em_curso and not chamada["bloqueio"]:
+            chamada["operacao"] = operacoes[indice]
+    return chamadas, operacoes, [m.group(0).decode() for m in mensagens]
 
 
-def registos(estado):
-    """The records of data/ that a user entered: each plant by identifier with its four fields
-    (its last-watering day is recomputed from the waterings when loading), the waterings and the
-    tasks in order."""
-    linhas = {f: [l.split(",") for l in estado.get(f, "").splitlines()] for f in FICHEIROS}
-    plantas = {}
-    for l in linhas["plantas.csv"]:
-        plantas.setdefault(l[0], l[1:5])  # as loading does, the first of a repeated identifier
-    regas = [l[1:] for l in linhas["regas.csv"]]
-    tarefas = [l[1:] for l in linhas["tarefas.csv"]]
-    return plantas, regas, tarefas
-
-
-def perdido_de(guardado, final):
-    """What of the saved state is missing from the final one; empty when nothing is."""
-    plantas, regas, tarefas = registos(guardado)
-    plantas_final, regas_final, tarefas_final = registos(final)
-    perdas = []
-    for id_, campos in plantas.items():
-        if plantas_final.get(id_) != campos:
-            perdas.append("plant %s" % id_)
-    if regas_final[: len(regas)] != regas:
-        perdas.append("waterings")
-    for antiga, nova in zip(tarefas, tarefas_final):
-        if antiga[:2] != nova[:2] or int(nova[2]) < int(antiga[2]):
-            perdas.append("task %s" % antiga[0])
-    if len(tarefas_final) < len(tarefas):
-        perdas.append("tasks")
-    return ", ".join(perdas)
-
-
-def estados_por_gravacao(programa, cenario):
-    """data/ after each save of the session: entry n follows the n-th save; entry 0 is the data as
-    it lies before the first save."""
-    estados = [dict(cenario["dados"])]
-    for i, (_, grava) in enumerate(cenario["comandos"]):
-        if grava:
-            pasta = preparar(cenario["dados"])
-            try:
-                # The input ends after this command: leaving saves the same tables once more.
-                executar(programa, pasta, entrada_de(cenario, i + 1))
-                estado = conteudo(pasta)
-                estados.append({n: estado[n] for n in FICHEIROS})
-            finally:
-                shutil.rmtree(pasta)
-    return estados
-
-
-def temporarios(estado):
-    return sorted(n for n in estado if n.endswith(".tmp"))
-
-
-def verificar_morte(programa, cenario, chamada, estados, anterior):
-    pasta = preparar(cenario["dados"])
+def verificar_morte(programa, cenario, estados, chamada):
+    pasta = juizo.preparar(cenario)
     try:
         nome, vez = chamada["nome"], chamada["vez"]
-        r = executar(programa, pasta, entrada_de(cenario),
-                     ["-o", "/dev/null", "-e", "trace=" + nome,
-                      "-e", "inject=%s:signal=SIGKILL:when=%d" % (nome, vez)])
+        r = juizo.executar(programa, pasta, juizo.entrada_de(cenario),
+                           ["-o", "/dev/null", "-e", "trace=" + nome,
+                            "-e", "inject=%s:signal=SIGKILL:when=%d" % (nome, vez)])
         if r.returncode != -9:
             raise Falha("not killed there (status %d)" % r.returncode)
-        depois = conteudo(pasta)
-        operacao = chamada["operacao"]
-        for ficheiro in FICHEIROS:
-            if operacao and operacao[0] == "gravacao":
-                permitidos = [estados[operacao[1] - 1][ficheiro], estados[operacao[1]][ficheiro]]
-            else:
-                permitidos = [anterior[ficheiro]]
-            if depois.get(ficheiro) not in permitidos:
-                raise Falha("%s is neither old nor new: %r" % (ficheiro, depois.get(ficheiro)))
-            copia = ficheiro + ".bak"
-            if copia in depois and depois[copia] != cenario["dados"][ficheiro]:
-                raise Falha("%s is not a whole copy: %r" % (copia, depois[copia]))
-        # Until a save has replaced it, a file that loading copies is copied again.
-        carregou_limpo = all(depois[f] != cenario["dados"][f] for f in copiados(cenario))
-        novo = executar(programa, pasta, "")
-        saida = novo.stdout.decode()
-        final = conteudo(pasta)
-        if novo.returncode != 0 or novo.stderr:
-            raise Falha("the fresh run ended with %d:\n%s" % (novo.returncode, saida))
-        if temporarios(final):
-            raise Falha("temporary files left after a fresh run: %s" % temporarios(final))
-        for ficheiro in FICHEIROS:
-            copia = ficheiro + ".bak"
-            if copia in final and final[copia] != cenario["dados"][ficheiro]:
-                raise Falha("%s is not the original after a fresh run" % copia)
-        if carregou_limpo and ("Aviso" in saida or "Erro" in saida):
-            raise Falha("the fresh run did not load in full:\n%s" % saida)
-        if operacao and operacao[0] == "gravacao":
-            perdido = perdido_de(estados[operacao[1] - 1], final)
-        else:
-            perdido = perdido_de(anterior, final)
-        if perdido:
-            raise Falha("the fresh run lost what the last completed save held: %s" % perdido)
+        confirmados = r.stdout.decode(errors="replace").count(juizo.SUCESSO)
+        juizo.julgar(programa, pasta, estados, confirmados)
     finally:
         shutil.rmtree(pasta)
 
 
-def alvo_de(chamada):
+def alvo_de(chamada, cenario):
     """What a failure of this call breaks: ("copia", file) for a copy's temporary file,
-    ("temporario", file) or ("renomear", file) for a save's, ("pasta", None) for the directory."""
+    ("temporario", file) or ("renomear", file) for a save's, ("pasta", folder) for a folder."""
     caminho = chamada["caminho"]
-    if caminho == "data":
-        return ("pasta", None)
-    m = re.fullmatch(r"data/(\w+\.csv)\.bak\.tmp", caminho)
+    if caminho in cenario["pastas"]:
+        return ("pasta", caminho)
+    m = COPIA.fullmatch(caminho)
     if m:
         return ("copia", m.group(1))
-    m = re.fullmatch(r"data/(\w+\.csv)\.tmp", caminho)
+    m = TEMPORARIO.fullmatch(caminho)
     if m:
-        return ("renomear" if chamada["nome"] == "rename" else "temporario", m.group(1))
+        return ("renomear" if chamada["nome"].startswith("rename") else "temporario", m.group(1))
     return None
 
 
-def esperado_com_erro(cenario, operacoes, afetadas, alvo, nome, estados):
-    """The messages and the final data/ of a run where the operations in afetadas fail."""
-    tipo, ficheiro = alvo
-    mensagens = []
-    ficheiros = dict(cenario["dados"])
-    for operacao in operacoes:
-        falha = operacao in afetadas
-        if operacao[0] == "copia":
-            copia = operacao[1] + ".bak"
-            if not falha:
-                mensagens.append("Aviso: cópia do ficheiro original guardada em data/" + copia)
-            else:
-                mensagens.append("Erro ao criar a cópia data/" + copia)
-            # A copy whose directory sync failed has already been renamed into place.
-            if not falha or tipo == "pasta":
-                ficheiros[copia] = cenario["dados"][operacao[1]]
-            continue
-        novo = estados[operacao[1]]
-        if not falha:
-            mensagens.append(SUCESSO)
-            ficheiros.update(novo)
-        elif tipo == "pasta":
-            mensagens.append("Erro ao escrever data")
-            ficheiros.update(novo)
-        elif tipo == "renomear":
-            mensagens.append("Erro ao escrever data/" + ficheiro)
-            for antes in FICHEIROS[: FICHEIROS.index(ficheiro)]:
-                ficheiros[antes] = novo[antes]
-        elif nome == "openat":
-            mensagens.append("Erro ao abrir data/%s para escrita" % ficheiro)
-        else:
-            mensagens.append("Erro ao escrever data/" + ficheiro)
-    return mensagens, ficheiros
+def mensagem_esperada(operacao, alvo, nome):
+    """A pattern for the message of the operation whose call failed."""
+    tipo, coisa = alvo
+    if operacao[0] == "copia":
+        coisa = operacao[1]
+        return r"Erro ao criar a cópia data/%s\.bak(\.\d+)?" % re.escape(coisa)
+    if tipo == "pasta" and coisa == "data":
+        return r"Erro ao escrever data"
+    if tipo == "pasta":
+        return r"Erro ao escrever \S*%s" % re.escape(coisa)
+    if nome == "openat":
+        return r"Erro ao abrir data/%s para escrita" % re.escape(coisa)
+    return r"Erro ao escrever data/%s" % re.escape(coisa)
 
 
-def verificar_erro(programa, cenario, chamadas, operacoes, estados, indice, erro):
+def filtro_de(chamada, raiz):
+    """The -P path under which strace counts exactly this call's occurrences: a path argument as
+    the program passes it, a descriptor's file by its full path."""
+    return chamada["filtro"] or os.path.join(raiz, chamada["caminho"])
+
+
+def verificar_erro(programa, cenario, estados, referencia_, indice, erro):
+    chamadas, operacoes, de_referencia = referencia_
     chamada = chamadas[indice]
     nome = chamada["nome"]
     mesmas = [c for c in chamadas if c["nome"] == nome and c["caminho"] == chamada["caminho"]]
     vez = mesmas.index(chamada) + 1
-    afetadas = []
-    for c in mesmas[vez - 1:]:
-        if c["operacao"] is not None and c["operacao"] not in afetadas:
-            afetadas.append(c["operacao"])
-    mensagens, ficheiros = esperado_com_erro(cenario, operacoes, afetadas, alvo_de(chamada), nome,
-                                             estados)
-    pasta = preparar(cenario["dados"])
+    primeira = chamada["operacao"]
+    alvo = alvo_de(chamada, cenario)
+    pasta = juizo.preparar(cenario)
     try:
-        r = executar(programa, pasta, entrada_de(cenario),
-                     ["-o", "/dev/null", "-P", filtro_de(nome, chamada["caminho"], pasta),
-                      "-e", "trace=" + nome,
-                      "-e", "inject=%s:error=%s:when=%d+" % (nome, erro, vez)])
-        saida = r.stdout.decode()
-        if MENSAGENS.findall(saida) != mensagens:
-            raise Falha("messages %r, expected %r" % (MENSAGENS.findall(saida), mensagens))
-        ultima_falhou = operacoes[-1] in afetadas
-        if r.returncode != (1 if ultima_falhou else 0):
-            raise Falha("status %d" % r.returncode)
-        if ultima_falhou and not saida.endswith(SAIDA_FALHADA):
-            raise Falha("option 8 did not say that the data were not saved")
-        depois = conteudo(pasta)
-        if depois != ficheiros:
-            raise Falha("data/ holds %r, expected %r" % (depois, ficheiros))
+        r = juizo.executar(programa, pasta, juizo.entrada_de(cenario),
+                           ["-o", "/dev/null", "-P", filtro_de(chamada, pasta),
+                            "-e", "trace=" + nome,
+                            "-e", "inject=%s:error=%s:when=%d+" % (nome, erro, vez)])
+        saida = r.stdout.decode(errors="replace")
+        erros_padrao = [l for l in r.stderr.decode(errors="replace").splitlines()
+                        if not l.startswith("strace: Requested path")]
+        if erros_padrao:
+            raise Falha("standard error: %s" % "\n".join(erros_padrao)[:2000])
+        mensagens = juizo.MENSAGENS.findall(saida)
+        posicao = operacoes.index(primeira)
+        esperadas = de_referencia[:posicao]
+        if mensagens[:posicao] != esperadas:
+            raise Falha("messages before the failure %r, expected %r"
+                        % (mensagens[:posicao], esperadas))
+        if len(mensagens) <= posicao or not re.fullmatch(mensagem_esperada(primeira, alvo, nome),
+                                                         mensagens[posicao]):
+            raise Falha("the failing operation printed %r, expected %s"
+                        % (mensagens[posicao:posicao + 1],
+                           mensagem_esperada(primeira, alvo, nome)))
+        restos = juizo.temporarios(pasta, cenario)
+        if restos:
+            raise Falha("temporary files left behind: %s" % restos)
+        if primeira[0] == "copia":
+            aviso = ("Erro: não há cópia de data/%s; o programa termina sem o substituir.\n"
+                     % primeira[1])
+            if r.returncode != 1 or aviso not in saida or juizo.SUCESSO in saida:
+                raise Falha("a failed copy did not end the program before the menu (status %d)"
+                            % r.returncode)
+            confirmados = 0
+        else:
+            gravacoes = [m for m in mensagens if not m.startswith("Aviso: cópia")]
+            if len(gravacoes) != juizo.total_gravacoes(cenario):
+                raise Falha("%d saves reported, expected %d"
+                            % (len(gravacoes), juizo.total_gravacoes(cenario)))
+            ultima_falhou = gravacoes[-1] != juizo.SUCESSO
+            if r.returncode != (1 if ultima_falhou else 0):
+                raise Falha("status %d" % r.returncode)
+            if ultima_falhou and not saida.endswith(SAIDA_FALHADA):
+                raise Falha("option 8 did not say that the data were not saved")
+            confirmados = max((i + 1 for i, m in enumerate(gravacoes) if m == juizo.SUCESSO),
+                              default=0)
+        juizo.julgar(programa, pasta, estados, confirmados)
     finally:
         shutil.rmtree(pasta)
 
 
-def contar_filtradas(programa, cenario, nome, caminho):
+def contar_filtradas(programa, cenario, chamada):
     """How many calls strace picks out under this call's -P path: must match the reference."""
-    pasta = preparar(cenario["dados"])
+    nome = chamada["nome"]
+    pasta = juizo.preparar(cenario)
     try:
         rastro = os.path.join(pasta, "rastro")
-        executar(programa, pasta, entrada_de(cenario),
-                 ["-o", rastro, "-P", filtro_de(nome, caminho, pasta), "-e", "trace=" + nome])
+        juizo.executar(programa, pasta, juizo.entrada_de(cenario),
+                       ["-o", rastro, "-P", filtro_de(chamada, pasta), "-e", "trace=" + nome])
         with open(rastro) as f:
             return sum(1 for linha in f if linha.startswith(nome + "("))
     finally:
@@ -366,39 +263,42 @@ def contar_filtradas(programa, cenario, nome, caminho):
 
 
 def varrer(programa, nome_cenario, cenario, falhas):
-    chamadas, operacoes = referencia(programa, cenario)
-    cenario["operacoes"] = operacoes
-    gravacoes = sum(1 for _, grava in cenario["comandos"] if grava)
-    if sum(o[0] == "gravacao" for o in operacoes) != gravacoes:
-        falhas.append("%s: the reference run did not make %d saves" % (nome_cenario, gravacoes))
+    estados = juizo.Estados(programa, cenario)
+    chamadas, operacoes, mensagens = referencia(programa, cenario)
+    gravacoes = sum(1 for o in operacoes if o[0] == "gravacao")
+    if gravacoes != juizo.total_gravacoes(cenario):
+        falhas.append("%s: the reference run made %d saves, not %d"
+                      % (nome_cenario, gravacoes, juizo.total_gravacoes(cenario)))
         return 0, 0
-    estados = estados_por_gravacao(programa, cenario)
 
     mortes = 0
-    anterior = dict(cenario["dados"])
     for chamada in chamadas:
         try:
-            verificar_morte(programa, cenario, chamada, estados, anterior)
-        except Falha as f:
+            verificar_morte(programa, cenario, estados, chamada)
+        except juizo.Falha as f:
             falhas.append("%s: kill at %s #%d on %s: %s"
                           % (nome_cenario, chamada["nome"], chamada["vez"], chamada["caminho"], f))
         mortes += 1
-        if chamada["operacao"] and chamada["operacao"][0] == "gravacao":
-            anterior = dict(estados[chamada["operacao"][1]])
 
     erros = 0
-    for alvo in sorted({(c["nome"], c["caminho"]) for c in chamadas if c["nome"] in ERROS}):
-        esperadas = sum(1 for c in chamadas if (c["nome"], c["caminho"]) == alvo)
-        if contar_filtradas(programa, cenario, *alvo) != esperadas:
-            falhas.append("%s: strace -P %s does not pick out the %d calls of %s"
-                          % (nome_cenario, alvo[1], esperadas, alvo[0]))
-    for indice, chamada in enumerate(chamadas):
-        if chamada["nome"] not in ERROS or chamada["operacao"] is None or not alvo_de(chamada):
+    alvos = [c for c in chamadas
+             if c["nome"] in ERROS and c["operacao"] is not None and alvo_de(c, cenario)]
+    vistos = set()
+    for chamada in alvos:
+        nome, caminho = chamada["nome"], chamada["caminho"]
+        if (nome, caminho) in vistos:
             continue
+        vistos.add((nome, caminho))
+        esperadas = sum(1 for c in chamadas if (c["nome"], c["caminho"]) == (nome, caminho))
+        if contar_filtradas(programa, cenario, chamada) != esperadas:
+            falhas.append("%s: strace -P %s does not pick out the %d calls of %s"
+                          % (nome_cenario, caminho, esperadas, nome))
+    for chamada in alvos:
         for erro in ERROS[chamada["nome"]]:
             try:
-                verificar_erro(programa, cenario, chamadas, operacoes, estados, indice, erro)
-            except Falha as f:
+                verificar_erro(programa, cenario, estados, (chamadas, operacoes, mensagens),
+                               chamadas.index(chamada), erro)
+            except juizo.Falha as f:
                 falhas.append("%s: %s on %s #%d of %s: %s"
                               % (nome_cenario, erro, chamada["nome"], chamada["vez"],
                                  chamada["caminho"], f))
@@ -414,12 +314,15 @@ def main():
         print("strace not found: install Debian's package strace")
         return 2
     programa = os.path.abspath(sys.argv[1])
+    if not os.access(programa, os.X_OK):
+        print("%s is not a built program: build it first (see docs/robustness.md)" % programa)
+        return 2
     falhas = []
     mortes = erros = 0
-    for nome_cenario, cenario in CENARIOS.items():
+    for nome_cenario, cenario in juizo.CENARIOS.items():
         try:
             m, e = varrer(programa, nome_cenario, cenario, falhas)
-        except Falha as f:
+        except juizo.Falha as f:
             falhas.append("%s: %s" % (nome_cenario, f))
             continue
         print("%s: %d kill points, %d error points" % (nome_cenario, m, e))
