@@ -124,6 +124,9 @@ TEST_F(Programa, ASaveThatFailsPartWayReplacesNoFile) {
     for (const Caso& caso : {Caso{50, "Erro ao escrever data/plantas.csv\n"},
                              Caso{85, "Erro ao escrever data/tarefas.csv\n"}}) {
         SetUp();
+        // A blank line at its end, which loading passes over, makes the save rewrite the plants
+        // file too, although the command changes only the tasks.
+        apoio::escrever_ficheiro("data/plantas.csv", std::string(PLANTAS) + "\n");
         apoio::escrever_ficheiro("data/tarefas.csv", "1,Regar plantas,15,1\n"
                                                      "2,Adubar a roseira,120,0\n"
                                                      "3,Podar as sebes,130,0\n");
