@@ -1,5 +1,7 @@
-// Support for the fuzz targets: a scratch data directory, and the checks that a load took every
-// byte of the data files.
+// Support for the fuzz targets: a scratch data directory made once, the input split into files and
+// standard input, and the checks that a load took every byte of the data files. Every file is
+// handled with plain system calls, as few as the checks allow: they are most of the cost of an
+// execution.
 
 #include "apoio_fuzz.hpp"
 
@@ -11,54 +13,259 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace apoio_fuzz {
 
+const char* const FICHEIROS[3] = {"data/plantas.csv", "data/regas.csv", "data/tarefas.csv"};
+
 namespace {
 
+constexpr uint8_t SEPARADOR = 0x1E;
+constexpr size_t BLOCO_LEITURA = 1 << 18;
+
 std::string pasta_de_trabalho;
+FILE* entrada_original = nullptr;
+
+// The three tables copied out, without the heap: the comparison runs on every input, twice, and
+// text descriptions of full tables cost more than the load itself under the sanitizers.
+struct Fotografia {
+    int plantas;
+    int regas;
+    int tarefas;
+    Planta planta[MAX_PLANTAS];
+    Rega rega[MAX_REGAS];
+    Tarefa tarefa[MAX_TAREFAS];
+};
+
+Fotografia antes;
+Fotografia depois;
+
+void fotografar(Fotografia* f) {
+    f->plantas = 0;
+    while (f->plantas < MAX_PLANTAS &&
+           obter_planta_na_posicao(f->plantas, &f->planta[f->plantas]) != 0) {
+        ++f->plantas;
+    }
+    f->regas = 0;
+    while (f->regas < MAX_REGAS && obter_rega(f->regas + 1, &f->rega[f->regas]) != 0) {
+        ++f->regas;
+    }
+    f->tarefas = 0;
+    while (f->tarefas < MAX_TAREFAS && obter_tarefa(f->tarefas + 1, &f->tarefa[f->tarefas]) != 0) {
+        ++f->tarefas;
+    }
+}
+
+bool iguais(const Planta& a, const Planta& b) {
+    return a.id == b.id && strcmp(a.nome, b.nome) == 0 && strcmp(a.especie, b.especie) == 0 &&
+           strcmp(a.data_plantio, b.data_plantio) == 0 && a.intervalo_rega == b.intervalo_rega &&
+           a.ultima_rega == b.ultima_rega;
+}
+
+bool iguais(const Rega& a, const Rega& b) {
+    return a.id == b.id && a.id_planta == b.id_planta && a.data == b.data &&
+           a.quantidade_ml == b.quantidade_ml;
+}
+
+bool iguais(const Tarefa& a, const Tarefa& b) {
+    return a.id == b.id && strcmp(a.descricao, b.descricao) == 0 &&
+           a.data_prevista == b.data_prevista && a.concluida == b.concluida;
+}
+
+bool iguais(const Fotografia& a, const Fotografia& b) {
+    if (a.plantas != b.plantas || a.regas != b.regas || a.tarefas != b.tarefas) {
+        return false;
+    }
+    for (int i = 0; i < a.plantas; ++i) {
+        if (!iguais(a.planta[i], b.planta[i])) {
+            return false;
+        }
+    }
+    for (int i = 0; i < a.regas; ++i) {
+        if (!iguais(a.rega[i], b.rega[i])) {
+            return false;
+        }
+    }
+    for (int i = 0; i < a.tarefas; ++i) {
+        if (!iguais(a.tarefa[i], b.tarefa[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Standard output goes nowhere, and without a system call: the menu flushes it before every read.
+ssize_t descartar(void* /*cookie*/, const char* /*bytes*/, size_t tamanho) {
+    return static_cast<ssize_t>(tamanho);
+}
 
 void remover_pasta() {
     esvaziar_pasta_dados();
     rmdir("data");
-    unlink("entrada");
     rmdir(pasta_de_trabalho.c_str());
 }
 
-bool termina_em(const std::string& nome, const std::string& sufixo) {
-    return nome.size() >= sufixo.size() &&
-           nome.compare(nome.size() - sufixo.size(), sufixo.size(), sufixo) == 0;
+bool e_copia(const std::string& nome) {
+    const size_t bak = nome.find(".csv.bak");
+    if (bak == std::string::npos) {
+        return false;
+    }
+    const size_t fim = bak + strlen(".csv.bak");
+    if (fim == nome.size()) {
+        return true;
+    }
+    return nome[fim] == '.' && fim + 1 < nome.size() &&
+           nome.find_first_not_of("0123456789", fim + 1) == std::string::npos;
 }
 
 } // namespace
 
 void preparar_pasta() {
-    const char* const base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : P_tmpdir;
+    const char* base = getenv("TMPDIR");
+    if (base == nullptr || base[0] == '\0') {
+        base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : P_tmpdir;
+    }
     std::string modelo = std::string(base) + "/hortivante-fuzz-XXXXXX";
     if (mkdtemp(modelo.data()) == nullptr || chdir(modelo.c_str()) != 0 ||
-        mkdir("data", 0755) != 0 || freopen("/dev/null", "w", stdout) == nullptr) {
+        mkdir("data", 0755) != 0) {
         falhar("scratch directory", modelo);
     }
+    FILE* const nenhures = fopencookie(nullptr, "w", {nullptr, descartar, nullptr, nullptr});
+    if (nenhures == nullptr) {
+        falhar("standard output discarded", "");
+    }
+    stdout = nenhures;
     pasta_de_trabalho = modelo;
+    entrada_original = stdin;
     atexit(remover_pasta);
 }
 
-void escrever(const char* caminho, const unsigned char* bytes, size_t tamanho) {
-    FILE* const ficheiro = fopen(caminho, "wb");
-    if (ficheiro == nullptr || fwrite(bytes, 1, tamanho, ficheiro) != tamanho ||
-        fclose(ficheiro) != 0) {
+void escrever(const char* caminho, const uint8_t* bytes, size_t tamanho) {
+    const int descritor = open(caminho, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool escrito = descritor >= 0;
+    while (escrito && tamanho > 0) {
+        const ssize_t n = write(descritor, bytes, tamanho);
+        escrito = n > 0;
+        if (escrito) {
+            bytes += n;
+            tamanho -= static_cast<size_t>(n);
+        }
+    }
+    if (descritor < 0 || close(descritor) != 0 || !escrito) {
         falhar("writing an input file", caminho);
+    }
+}
+
+std::string ler(const char* caminho) {
+    // Larger than any file a save can write, so that one read takes all of it.
+    static char bloco[BLOCO_LEITURA];
+    const int descritor = open(caminho, O_RDONLY | O_CLOEXEC);
+    if (descritor < 0) {
+        falhar("a saved file exists", caminho);
+    }
+    const ssize_t lidos = read(descritor, bloco, sizeof bloco);
+    close(descritor);
+    if (lidos < 0 || static_cast<size_t>(lidos) == sizeof bloco) {
+        falhar("reading a saved file whole", caminho);
+    }
+    return {bloco, static_cast<size_t>(lidos)};
+}
+
+void dividir(const uint8_t* dados, size_t tamanho, Parte* partes, int total) {
+    size_t inicio = 0;
+    bool ha_parte = true;
+    for (int i = 0; i < total; ++i) {
+        if (!ha_parte) {
+            partes[i] = {nullptr, 0};
+            continue;
+        }
+        const void* const separador =
+            i + 1 < total ? memchr(dados + inicio, SEPARADOR, tamanho - inicio) : nullptr;
+        const size_t fim = separador != nullptr
+                               ? static_cast<size_t>(static_cast<const uint8_t*>(separador) - dados)
+                               : tamanho;
+        partes[i] = {dados + inicio, fim - inicio};
+        ha_parte = separador != nullptr;
+        inicio = fim + 1;
+    }
+}
+
+void escrever_ficheiros(const Parte* partes) {
+    for (int i = 0; i < 3; ++i) {
+        if (partes[i].bytes == nullptr) {
+            unlink(FICHEIROS[i]);
+        } else {
+            escrever(FICHEIROS[i], partes[i].bytes, partes[i].tamanho);
+        }
+    }
+}
+
+void abrir_entrada(const uint8_t* bytes, size_t tamanho) {
+    // fmemopen reads what it is given and never writes to it in mode "r".
+    FILE* const fluxo = fmemopen(const_cast<uint8_t*>(bytes), tamanho, "r");
+    if (fluxo == nullptr) {
+        falhar("standard input from memory", "");
+    }
+    stdin = fluxo;
+}
+
+void fechar_entrada() {
+    fclose(stdin);
+    stdin = entrada_original;
+}
+
+std::string verificar_pasta(bool copias_permitidas) {
+    std::string estranhos;
+    std::string copias;
+    int dados = 0;
+    DIR* const pasta = opendir("data");
+    if (pasta == nullptr) {
+        falhar("opening data/", "");
+    }
+    for (const dirent* entrada = readdir(pasta); entrada != nullptr; entrada = readdir(pasta)) {
+        const std::string nome = entrada->d_name;
+        if (nome == "." || nome == "..") {
+            continue;
+        }
+        if (nome == "plantas.csv" || nome == "regas.csv" || nome == "tarefas.csv") {
+            ++dados;
+        } else if (copias_permitidas && e_copia(nome)) {
+            copias += nome + "\n";
+        } else {
+            estranhos += nome + "\n";
+        }
+    }
+    closedir(pasta);
+    if (!estranhos.empty()) {
+        falhar(copias_permitidas ? "no temporary file is left behind"
+                                 : "no copy and no temporary file after loading saved files",
+               estranhos);
+    }
+    if (dados != 3) {
+        falhar("every data file is saved", "");
+    }
+    return copias;
+}
+
+void remover_copias(const std::string& copias) {
+    size_t inicio = 0;
+    for (size_t fim = copias.find('\n'); fim != std::string::npos;
+         fim = copias.find('\n', inicio)) {
+        unlink(("data/" + copias.substr(inicio, fim - inicio)).c_str());
+        inicio = fim + 1;
     }
 }
 
 void esvaziar_pasta_dados() {
     DIR* const pasta = opendir("data");
     if (pasta == nullptr) {
-        falhar("opening data/", "");
+        return;
     }
     for (const dirent* entrada = readdir(pasta); entrada != nullptr; entrada = readdir(pasta)) {
         const std::string nome = entrada->d_name;
@@ -69,26 +276,8 @@ void esvaziar_pasta_dados() {
     closedir(pasta);
 }
 
-std::string ficheiros_estranhos(bool copias_permitidas) {
-    std::string estranhos;
-    DIR* const pasta = opendir("data");
-    if (pasta == nullptr) {
-        falhar("opening data/", "");
-    }
-    for (const dirent* entrada = readdir(pasta); entrada != nullptr; entrada = readdir(pasta)) {
-        const std::string nome = entrada->d_name;
-        const bool dados = nome == "." || nome == ".." || nome == "plantas.csv" ||
-                           nome == "regas.csv" || nome == "tarefas.csv";
-        if (!dados && !(copias_permitidas && termina_em(nome, ".csv.bak"))) {
-            estranhos += nome + "\n";
-        }
-    }
-    closedir(pasta);
-    return estranhos;
-}
-
 void carregar_por_inteiro() {
-    const std::string esperado = descrever_tabelas();
+    fotografar(&antes);
     inicializar_plantas();
     inicializar_regas();
     inicializar_tarefas();
@@ -96,23 +285,22 @@ void carregar_por_inteiro() {
         falhar("the saved files can be read", "");
     }
     // A record left unread or refused would make a copy, and leave the tables short.
-    const std::string estranhos = ficheiros_estranhos(false);
-    if (!estranhos.empty()) {
-        falhar("no copy and no temporary file after loading saved files", estranhos);
-    }
-    for (const char* caminho : {"data/plantas.csv", "data/regas.csv", "data/tarefas.csv"}) {
-        if (access(caminho, R_OK) != 0) {
-            falhar("every data file is saved", caminho);
-        }
-    }
-    if (descrever_tabelas() != esperado) {
+    verificar_pasta(false);
+    fotografar(&depois);
+    if (!iguais(antes, depois)) {
+        // Only now is it worth describing: the tables as loaded, and their counts before.
         falhar("loading the saved files gives back the same tables",
-               esperado + "\n---- after loading ----\n" + descrever_tabelas());
+               "before: " + std::to_string(antes.plantas) + " plants, " +
+                   std::to_string(antes.regas) + " waterings, " + std::to_string(antes.tarefas) +
+                   " tasks\n---- after loading ----\n" + descrever_tabelas());
     }
 }
 
 void falhar(const char* propriedade, const std::string& detalhe) {
     fprintf(stderr, "broken: %s\n%s\n", propriedade, detalhe.c_str());
+    if (!pasta_de_trabalho.empty()) {
+        remover_pasta();
+    }
     abort();
 }
 

@@ -1,27 +1,54 @@
-// Support for the fuzz targets: a scratch data directory, and the checks that a load took every
-// byte of the data files.
+// Support for the fuzz targets: a scratch data directory made once, the input split into files and
+// standard input, and the checks that a load took every byte of the data files.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace apoio_fuzz {
 
-// Makes a fresh working directory, on tmpfs when there is one (every save syncs), with an empty
-// data/ in it, and sends standard output to /dev/null.
+// The three data files, in the order of their parts in an input.
+extern const char* const FICHEIROS[3];
+
+// Makes a fresh working directory, once per process, under $TMPDIR when it is set, else on tmpfs
+// when there is one, with an empty data/ in it, and makes standard output discard what it is
+// given. Removed again when the process exits or a check fails; after a sanitizer's report, the
+// one who set $TMPDIR removes it (scripts/fuzz does).
 void preparar_pasta();
 
-// Writes bytes to a file of the working directory.
-void escrever(const char* caminho, const unsigned char* bytes, size_t tamanho);
+// Writes bytes to a file of the working directory, replacing what it held.
+void escrever(const char* caminho, const uint8_t* bytes, size_t tamanho);
+
+// The whole file; fails when it cannot be read.
+std::string ler(const char* caminho);
+
+// Splits an input at its 0x1E bytes into at most partes parts; a part that the input does not
+// reach is absent (nullptr). Each part is a pointer into dados and its size.
+struct Parte {
+    const uint8_t* bytes;
+    size_t tamanho;
+};
+void dividir(const uint8_t* dados, size_t tamanho, Parte* partes, int total);
+
+// Lays the data files out from the first three parts: an absent part leaves its file absent.
+void escrever_ficheiros(const Parte* partes);
+
+// Makes standard input read these bytes, from memory, until fechar_entrada.
+void abrir_entrada(const uint8_t* bytes, size_t tamanho);
+void fechar_entrada();
+
+// Fails unless data/ holds the three data files and nothing else but, when copias_permitidas,
+// copies (*.csv.bak, *.csv.bak.N). Returns the copies' names.
+std::string verificar_pasta(bool copias_permitidas);
+
+// Removes the copies that verificar_pasta listed.
+void remover_copias(const std::string& copias);
 
 // Removes every file in data/.
 void esvaziar_pasta_dados();
 
-// The names in data/ that are neither a data file nor a copy, one per line: temporary files left
-// behind. Empty when there are none.
-std::string ficheiros_estranhos(bool copias_permitidas);
-
-// Empties the tables and loads data/ again; aborts unless every file was read to its end, with no
+// Empties the tables and loads data/ again; fails unless every file was read to its end, with no
 // record refused and no copy made, giving back the tables as they were before.
 void carregar_por_inteiro();
 

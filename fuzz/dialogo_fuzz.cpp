@@ -5,7 +5,6 @@
 #include "apoio_fuzz.hpp"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 // The program's entry point, built under this name for the fuzzer (see CMakeLists.txt).
@@ -13,18 +12,10 @@ int executar_hortivante();
 
 namespace {
 
-const char* const ENTRADA = "entrada";
-
-struct FicheiroInicial {
-    const char* caminho;
-    const char* bytes;
-};
-
-const FicheiroInicial DADOS_INICIAIS[] = {
-    {"data/plantas.csv", "1,Rosa,Rosa sp,10/05/2026,3,95\n"
-                         "2,Manjericão,Ocimum basilicum,10/05/2026,7,98\n"},
-    {"data/regas.csv", "1,1,96,500\n"},
-    {"data/tarefas.csv", "1,Regar plantas,15,1\n2,Adubar a roseira,120,0\n"},
+const char* const DADOS_INICIAIS[] = {
+    "1,Rosa,Rosa sp,10/05/2026,3,95\n2,Manjericão,Ocimum basilicum,10/05/2026,7,98\n",
+    "1,1,96,500\n",
+    "1,Regar plantas,15,1\n2,Adubar a roseira,120,0\n",
 };
 
 } // namespace
@@ -35,23 +26,18 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
-    apoio_fuzz::esvaziar_pasta_dados();
-    for (const FicheiroInicial& ficheiro : DADOS_INICIAIS) {
-        apoio_fuzz::escrever(ficheiro.caminho,
-                             reinterpret_cast<const unsigned char*>(ficheiro.bytes),
-                             strlen(ficheiro.bytes));
+    for (int i = 0; i < 3; ++i) {
+        apoio_fuzz::escrever(apoio_fuzz::FICHEIROS[i],
+                             reinterpret_cast<const uint8_t*>(DADOS_INICIAIS[i]),
+                             strlen(DADOS_INICIAIS[i]));
     }
-    apoio_fuzz::escrever(ENTRADA, dados, tamanho);
-    if (freopen(ENTRADA, "r", stdin) == nullptr) {
-        apoio_fuzz::falhar("standard input from the input file", "");
-    }
-    if (executar_hortivante() != 0) {
+    apoio_fuzz::abrir_entrada(dados, tamanho);
+    const int estado = executar_hortivante();
+    apoio_fuzz::fechar_entrada();
+    if (estado != 0) {
         apoio_fuzz::falhar("a run in a writable data directory ends with status 0", "");
     }
-    const std::string estranhos = apoio_fuzz::ficheiros_estranhos(false);
-    if (!estranhos.empty()) {
-        apoio_fuzz::falhar("a run leaves no temporary file", estranhos);
-    }
+    // No temporary file left by the run, no copy made by the reload.
     apoio_fuzz::carregar_por_inteiro();
     return 0;
 }
