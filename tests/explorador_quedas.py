@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Explores the states that a power loss could leave the data files in, at every point of a session.
 
-Usage: tests/explorador_quedas.py [--amostra N] [--semente S] PROGRAM
-       tests/explorador_quedas.py [--amostra N] [--semente S] --plantadas
+Usage: tests/explorador_quedas.py [--amostra N] [--semente S] [--cenario NAME...] PROGRAM
+       tests/explorador_quedas.py [--amostra N] [--semente S] [--cenario NAME...] --plantadas
 
 Each scenario of juizo_recarga runs once under strace, which records every file-system call on
 the data folder and on the folder of a linked data file, with the bytes of every write. Replaying
@@ -264,7 +264,20 @@ class Disco:
                     arvore[relativo] = coisa
                 else:
                     arvore[relativo] = coisa.conteudo(opcoes.get(coisa, "persistido"))
-            yield arvore, descrever_escolha(pastas, escolha, inodes, self.raiz)
+            yield arvore, descrever_escolha(
+                [(p, len(self.pendentes[p])) for p in pastas], escolha,
+                [self.nome_de(i) for i in inodes], self.raiz)
+
+
+    def nome_de(self, inode):
+        for (pasta, nome), coisa in list(self.nomes.items()) + list(self.persistidos.items()):
+            if coisa is inode:
+                return os.path.relpath(os.path.join(pasta, nome), self.raiz)
+        return "an unnamed file"
+
+
+OPCOES = {"persistido": "its unsynced data lost", "atual": "its unsynced data kept",
+          "zeros": "its new size, zero-filled"}
 
 
 def aplicar(nomes, operacao):
@@ -278,11 +291,12 @@ def aplicar(nomes, operacao):
         nomes.pop(operacao[1], None)
 
 
-def descrever_escolha(pastas, escolha, inodes, raiz):
-    partes = ["%s: %d of its unsynced operations" % (os.path.relpath(p, raiz), n)
-              for p, n in zip(pastas, escolha)]
-    partes += ["file #%d: %s" % (i + 1, o if isinstance(o, str) else "first %d bytes" % o[1])
-               for i, o in enumerate(escolha[len(pastas):])]
+def descrever_escolha(pastas, escolha, nomes, raiz):
+    partes = ["%s/ kept %d of its %d unsynced operations" % (os.path.relpath(p, raiz), n, total)
+              for (p, total), n in zip(pastas, escolha)]
+    partes += ["%s: %s" % (nome, OPCOES[o] if isinstance(o, str)
+                           else "the first %d bytes of its unsynced data kept" % o[1])
+               for nome, o in zip(nomes, escolha[len(pastas):])]
     return "; ".join(partes) or "nothing unsynced"
 
 
@@ -446,7 +460,8 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio):
     for _, _, arvores in pontos:
         for arvore, _ in arvores:
             distintos.setdefault(chave_de(arvore), arvore)
-    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as executor:
+    nucleos = len(os.sched_getaffinity(0))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=nucleos) as executor:
         futuros = {k: executor.submit(julgar_arvore, programa, cenario, estados, a)
                    for k, a in distintos.items()}
         juizos = {k: f.result() for k, f in futuros.items()}
@@ -469,11 +484,12 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio):
     return len(pontos), construidos, len(distintos), maus
 
 
-def explorar_tudo(programa, amostra, semente, mostrar_maus=True):
-    """Explores every scenario; returns the bad states found, or None when a session broke."""
+def explorar_tudo(programa, amostra, semente, cenarios, mostrar_maus=True):
+    """Explores the scenarios; returns the bad states found, or None when a session broke."""
     totais = [0, 0, 0, 0]
     relatorio = []
-    for nome, cenario in juizo.CENARIOS.items():
+    for nome in cenarios:
+        cenario = juizo.CENARIOS[nome]
         try:
             figuras = explorar(programa, nome, cenario, amostra, semente, relatorio)
         except (juizo.Falha, Desconhecida) as f:
@@ -489,18 +505,18 @@ def explorar_tudo(programa, amostra, semente, mostrar_maus=True):
 
 def construir_plantada(fonte, falha, pasta):
     """A scratch build of the program with the planted fault's header included everywhere."""
-    opcoes = ["-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DHORTIVANTE_TESTES=OFF",
+    opcoes = ["-DCMAKE_BUILD_TYPE=Debug", "-DHORTIVANTE_TESTES=OFF",
               "-DCMAKE_CXX_FLAGS=-include " + falha]
     for comando in (["cmake", "-S", fonte, "-B", pasta] + opcoes,
                     ["cmake", "--build", pasta, "--target", "hortivante", "-j",
-                     str(os.cpu_count() or 2)]):
+                     str(len(os.sched_getaffinity(0)))]):
         r = subprocess.run(comando, capture_output=True, text=True)
         if r.returncode != 0:
             raise juizo.Falha("the scratch build failed:\n%s%s" % (r.stdout[-3000:], r.stderr))
     return os.path.join(pasta, "hortivante")
 
 
-def provar_com_plantadas(amostra, semente):
+def provar_com_plantadas(amostra, semente, cenarios):
     fonte = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     pasta_falhas = os.path.join(fonte, "tests", "falhas_plantadas")
     vistas = True
@@ -509,7 +525,7 @@ def provar_com_plantadas(amostra, semente):
         construcao = tempfile.mkdtemp(prefix="hortivante-plantada-")
         try:
             programa = construir_plantada(fonte, os.path.join(pasta_falhas, falha), construcao)
-            maus = explorar_tudo(programa, amostra, semente, mostrar_maus=False)
+            maus = explorar_tudo(programa, amostra, semente, cenarios, mostrar_maus=False)
         except juizo.Falha as f:
             print("BROKEN %s" % f)
             maus = None
@@ -529,6 +545,8 @@ def main():
     parser.add_argument("--amostra", type=int, default=256)
     parser.add_argument("--semente", type=int, default=SEMENTE)
     parser.add_argument("--plantadas", action="store_true")
+    parser.add_argument("--cenario", action="append", choices=sorted(juizo.CENARIOS),
+                        help="explore only this scenario (repeatable; default all)")
     argumentos = parser.parse_args()
     if (argumentos.programa is None) == (not argumentos.plantadas):
         parser.print_usage()
@@ -537,10 +555,11 @@ def main():
         print("strace not found: install Debian's package strace")
         return 2
     print("seed %d, at most %d states per crash point" % (argumentos.semente, argumentos.amostra))
+    cenarios = argumentos.cenario or list(juizo.CENARIOS)
     if argumentos.plantadas:
-        return provar_com_plantadas(argumentos.amostra, argumentos.semente)
+        return provar_com_plantadas(argumentos.amostra, argumentos.semente, cenarios)
     maus = explorar_tudo(os.path.abspath(argumentos.programa), argumentos.amostra,
-                         argumentos.semente)
+                         argumentos.semente, cenarios)
     return 1 if maus is None or maus else 0
 
 

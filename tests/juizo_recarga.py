@@ -73,7 +73,8 @@ CENARIOS = {
     "copia_ao_carregar": {
         "pastas": ["data"],
         "ficheiros": {
-            "data/plantas.csv": "1,Rosa,Rosa sp,10/05/2026,3,96\n1,Repetida,Outra,01/01/2026,1,100\n",
+            "data/plantas.csv": ("1,Rosa,Rosa sp,10/05/2026,3,96\n"
+                                 "1,Repetida,Outra,01/01/2026,1,100\n"),
             "data/regas.csv": "1,1,96,500\n",
             "data/tarefas.csv": "1,Podar,20,0\n",
         },
