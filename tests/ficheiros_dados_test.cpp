@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -536,6 +538,75 @@ TEST_F(FicheirosDados, NothingAtATemporaryNameBlocksASave) {
         }
         EXPECT_EQ(nomes, caso.deixado) << caso.nome;
     }
+}
+
+ino_t inode_de(const char* caminho) {
+    struct stat estado {};
+    return stat(caminho, &estado) == 0 ? estado.st_ino : 0;
+}
+
+// What a save knows of a file holds only while the path names the same, unchanged file.
+TEST_F(FicheirosDados, AFileChangedSinceItWasLastSeenIsWrittenAgain) {
+    struct Caso {
+        const char* nome;
+        void (*mudar)();
+    };
+    for (const Caso& caso : {
+             Caso{"deleted", [] { std::remove(TAREFAS); }},
+             Caso{"edited to another size", [] { apoio::escrever_ficheiro(TAREFAS, "9,X,1,0\n"); }},
+             Caso{"edited in place to the same size",
+                  [] {
+                      std::string outro = EXEMPLO_TAREFAS;
+                      outro[2] = 'C';
+                      apoio::escrever_ficheiro(TAREFAS, outro);
+                      const timespec ontem[2] = {{0, UTIME_OMIT}, {time(nullptr) - 86400, 0}};
+                      utimensat(AT_FDCWD, TAREFAS, ontem, 0);
+                  }},
+             Caso{"replaced by a file of the same bytes",
+                  [] {
+                      apoio::escrever_ficheiro("data/outro", EXEMPLO_TAREFAS);
+                      std::rename("data/outro", TAREFAS);
+                  }},
+         }) {
+        escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+        carregar();
+        const ino_t plantas = inode_de(PLANTAS);
+        caso.mudar();
+        const ino_t tarefas = inode_de(TAREFAS);
+        EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n") << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS) << caso.nome;
+        EXPECT_NE(inode_de(TAREFAS), tarefas) << caso.nome;
+        EXPECT_EQ(inode_de(PLANTAS), plantas) << caso.nome;
+    }
+}
+
+TEST_F(FicheirosDados, ASaveThatChangesNothingWritesNothing) {
+    escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+    carregar();
+    const auto antes = apoio::conteudo_da_pasta("data");
+    const ino_t inodes[] = {inode_de(PLANTAS), inode_de(REGAS), inode_de(TAREFAS)};
+    EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
+    EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
+    EXPECT_EQ(inode_de(PLANTAS), inodes[0]);
+    EXPECT_EQ(inode_de(REGAS), inodes[1]);
+    EXPECT_EQ(inode_de(TAREFAS), inodes[2]);
+    EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
+}
+
+// A failed save may have left its new bytes in a file's buffer: the next one must write them.
+TEST_F(FicheirosDados, AfterAFailedSaveTheNextOneWritesEveryChange) {
+    escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+    carregar();
+    apoio::capturar_saida([] { adicionar_planta(3, "Salsa", "P", "01/01/2026", 2, 100); });
+    fs::remove(TAREFAS);
+    fs::create_directories("data/tarefas.csv/ocupado");
+    EXPECT_EQ(guardar(), "Erro ao escrever data/tarefas.csv\n");
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS);
+    fs::remove_all(TAREFAS);
+    EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS),
+              std::string(EXEMPLO_PLANTAS) + "3,Salsa,P,01/01/2026,2,100\n");
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS);
 }
 
 TEST_F(FicheirosDados, ANewFileHasTheModeOfAPlainCreate) {
