@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -20,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 const char* const PLANTAS = "data/plantas.csv";
 const char* const REGAS = "data/regas.csv";
@@ -222,10 +225,9 @@ TEST_F(FicheirosDados, ARecordThatCannotBeReadEndsTheFileWithAWarningAndACopy) {
              Caso{"a number beyond 32 bits", "1,Rosa,R,d,3,100\n2,Cacto,C,d,4,2147483648\n", 2, 1},
              Caso{"a line break inside an earlier text", "1,Rosa\n\nR,E,d,3,100\n\n2;x\n", 5, 1},
              Caso{"junk after the last number", "1,Rosa,R,d,3,100;\n", 1, 1},
-             Caso{"a NUL byte inside a name",
-                  std::string("1,Rosa,R,d,3,100\n2,Ro\0sa,R,d,3,9\n", 32), 2, 1},
-             Caso{"a NUL byte opening a species", std::string("1,Rosa,\0R,d,3,100\n", 19), 1, 0},
-             Caso{"a NUL byte ending a date", std::string("\n\n1,Rosa,R,d\0,3,100\n", 21), 3, 0},
+             Caso{"a NUL byte inside a name", "1,Rosa,R,d,3,100\n2,Ro\0sa,R,d,3,9\n"s, 2, 1},
+             Caso{"a NUL byte opening a species", "1,Rosa,\0R,d,3,100\n"s, 1, 0},
+             Caso{"a NUL byte ending a date", "\n\n1,Rosa,R,d\0,3,100\n"s, 3, 0},
          }) {
         escrever(caso.plantas, "", "");
         std::remove("data/plantas.csv.bak");
@@ -241,6 +243,51 @@ TEST_F(FicheirosDados, ARecordThatCannotBeReadEndsTheFileWithAWarningAndACopy) {
         EXPECT_EQ(get_total_plantas(), carregadas) << caso.nome;
         EXPECT_EQ(apoio::ler_ficheiro("data/plantas.csv.bak"), caso.plantas) << caso.nome;
     }
+}
+
+// A hand-edited file may be far larger than any table: it is read in blocks, and a record, a
+// text or a number that straddles two blocks reads as if the file were one piece.
+TEST_F(FicheirosDados, AHandEditedFileOfTensOfMegabytesLoadsInFull) {
+    const char espacos[] = {' ', '\n', '\t', '\r', '\n'};
+    std::string plantas;
+    std::string regas;
+    for (int id = 1; id <= MAX_PLANTAS; ++id) {
+        plantas.append(static_cast<size_t>(id * 997 % 3000), espacos[id % 5]);
+        plantas += std::to_string(id) + ",Planta " +
+                   std::string(static_cast<size_t>(id % 40), 'n') + ",Especie " +
+                   std::to_string(id) + ",10/05/2026," + std::to_string(id % 9) + "," +
+                   std::to_string(90 + id % 10) + "\n";
+    }
+    for (int i = 1; i <= MAX_REGAS; ++i) {
+        regas.append(60000, i % 2 == 0 ? '\n' : ' ');
+        const std::string zeros(i == 250 ? 100000 : 0, '0');
+        regas += std::to_string(i) + "," + std::to_string((i - 1) % MAX_PLANTAS + 1) + "," +
+                 std::to_string(100 + i) + "," + zeros + std::to_string(i * 3) + "\n";
+    }
+    escrever(plantas, regas, "1,Podar,3,1\n");
+    ASSERT_GT(regas.size(), 30000000u);
+
+    const std::string saida = carregar();
+    EXPECT_EQ(saida.find("Aviso"), std::string::npos);
+    EXPECT_NE(saida.find("Plantas carregadas: 100\n"), std::string::npos);
+    EXPECT_NE(saida.find("Regas carregadas: 500\n"), std::string::npos);
+    const std::string carregado = descrever_tabelas();
+
+    esvaziar();
+    apoio::capturar_saida([] {
+        for (int id = 1; id <= MAX_PLANTAS; ++id) {
+            adicionar_planta(
+                id, ("Planta " + std::string(static_cast<size_t>(id % 40), 'n')).c_str(),
+                ("Especie " + std::to_string(id)).c_str(), "10/05/2026", id % 9, 90 + id % 10);
+        }
+        for (int i = 1; i <= MAX_REGAS; ++i) {
+            registrar_rega((i - 1) % MAX_PLANTAS + 1, 100 + i, i * 3);
+        }
+        criar_tarefa("Podar", 3);
+        concluir_tarefa(1);
+    });
+    EXPECT_EQ(carregado, descrever_tabelas());
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
 }
 
 TEST_F(FicheirosDados, OnlyWhiteSpaceLeftAtTheEndIsNoWarning) {
@@ -301,7 +348,7 @@ TEST_F(FicheirosDados, AFileBeyondTheCapacityLoadsUpToIt) {
     for (int id = 1; id <= MAX_PLANTAS + 1; ++id) {
         plantas += std::to_string(id) + ",Planta,Especie,10/05/2026,3,100\n";
     }
-    escrever(plantas.c_str(), "", "");
+    escrever(plantas, "", "");
     EXPECT_EQ(carregar(), "Erro: limite máximo de plantas atingido (100)\n"
                           "Aviso: cópia do ficheiro original guardada em data/plantas.csv.bak\n"
                           "Plantas carregadas: 100\nRegas carregadas: 0\n"
@@ -338,7 +385,7 @@ TEST_F(FicheirosDados, ATaskRefusedForAFullListIsNotCompleted) {
         tarefas += std::to_string(id) + ",Tarefa,1,0\n";
     }
     tarefas += "201,Extra,1,1\n";
-    escrever("", "", tarefas.c_str());
+    escrever("", "", tarefas);
     const std::string saida = carregar();
     EXPECT_NE(saida.find("Erro: limite máximo de tarefas atingido (200)\n"
                          "Aviso: cópia do ficheiro original guardada em data/tarefas.csv.bak\n"
@@ -538,6 +585,75 @@ TEST_F(FicheirosDados, NothingAtATemporaryNameBlocksASave) {
     }
 }
 
+ino_t inode_de(const char* caminho) {
+    struct stat estado {};
+    return stat(caminho, &estado) == 0 ? estado.st_ino : 0;
+}
+
+// What a save knows of a file holds only while the path names the same, unchanged file.
+TEST_F(FicheirosDados, AFileChangedSinceItWasLastSeenIsWrittenAgain) {
+    struct Caso {
+        const char* nome;
+        void (*mudar)();
+    };
+    for (const Caso& caso : {
+             Caso{"deleted", [] { std::remove(TAREFAS); }},
+             Caso{"edited to another size", [] { apoio::escrever_ficheiro(TAREFAS, "9,X,1,0\n"); }},
+             Caso{"edited in place to the same size",
+                  [] {
+                      std::string outro = EXEMPLO_TAREFAS;
+                      outro[2] = 'C';
+                      apoio::escrever_ficheiro(TAREFAS, outro);
+                      const timespec ontem[2] = {{0, UTIME_OMIT}, {time(nullptr) - 86400, 0}};
+                      utimensat(AT_FDCWD, TAREFAS, ontem, 0);
+                  }},
+             Caso{"replaced by a file of the same bytes",
+                  [] {
+                      apoio::escrever_ficheiro("data/outro", EXEMPLO_TAREFAS);
+                      std::rename("data/outro", TAREFAS);
+                  }},
+         }) {
+        escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+        carregar();
+        const ino_t plantas = inode_de(PLANTAS);
+        caso.mudar();
+        const ino_t tarefas = inode_de(TAREFAS);
+        EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n") << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS) << caso.nome;
+        EXPECT_NE(inode_de(TAREFAS), tarefas) << caso.nome;
+        EXPECT_EQ(inode_de(PLANTAS), plantas) << caso.nome;
+    }
+}
+
+TEST_F(FicheirosDados, ASaveThatChangesNothingWritesNothing) {
+    escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+    carregar();
+    const auto antes = apoio::conteudo_da_pasta("data");
+    const ino_t inodes[] = {inode_de(PLANTAS), inode_de(REGAS), inode_de(TAREFAS)};
+    EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
+    EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
+    EXPECT_EQ(inode_de(PLANTAS), inodes[0]);
+    EXPECT_EQ(inode_de(REGAS), inodes[1]);
+    EXPECT_EQ(inode_de(TAREFAS), inodes[2]);
+    EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
+}
+
+// A failed save may have left its new bytes in a file's buffer: the next one must write them.
+TEST_F(FicheirosDados, AfterAFailedSaveTheNextOneWritesEveryChange) {
+    escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+    carregar();
+    apoio::capturar_saida([] { adicionar_planta(3, "Salsa", "P", "01/01/2026", 2, 100); });
+    fs::remove(TAREFAS);
+    fs::create_directories("data/tarefas.csv/ocupado");
+    EXPECT_EQ(guardar(), "Erro ao escrever data/tarefas.csv\n");
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS);
+    fs::remove_all(TAREFAS);
+    EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS),
+              std::string(EXEMPLO_PLANTAS) + "3,Salsa,P,01/01/2026,2,100\n");
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS);
+}
+
 TEST_F(FicheirosDados, ANewFileHasTheModeOfAPlainCreate) {
     for (const mode_t mascara : {mode_t{022}, mode_t{0}, mode_t{077}}) {
         for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
@@ -622,7 +738,7 @@ TEST_F(FicheirosDados, EveryTruncationOfAValidFileLoadsItsWholeRecords) {
                                     "tarefa 2|Adubar a roseira|120|0\n"};
     for (size_t tamanho = 0; tamanho <= completo.size(); ++tamanho) {
         const std::string parte = completo.substr(0, tamanho);
-        escrever("", "", parte.c_str());
+        escrever("", "", parte);
         std::remove("data/tarefas.csv.bak");
         const std::string saida = carregar();
         std::string esperado;
