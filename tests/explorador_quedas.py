@@ -34,47 +34,23 @@ import concurrent.futures
 import itertools
 import os
 import random
-import re
 import shutil
 import subprocess
 import sys
 import tempfile
 
 import juizo_recarga as juizo
+from rastro_strace import Ilegivel, cadeia, chamada, descritor
 
 CHAMADAS = ["openat", "creat", "write", "pwrite64", "writev", "fsync", "fdatasync", "close",
             "rename", "renameat", "renameat2", "unlink", "unlinkat", "ftruncate", "truncate",
             "link", "linkat", "symlink", "symlinkat", "mkdir", "mkdirat", "rmdir",
             "sync_file_range", "fchmod", "fchown"]
-LINHA = re.compile(r"^(\w+)\((.*)\) += (.*)$")
-CADEIA = re.compile(r'^"((?:\\x[0-9a-f]{2})*)"(\.\.\.)?$')
-DESCRITOR = re.compile(r"^(-?\d+|AT_FDCWD)(?:<((?:\\x[0-9a-f]{2})*)>)?$")
 SEMENTE = 20260411
 
 
 class Desconhecida(Exception):
     """A call on a watched folder that the model does not cover."""
-
-
-def bytes_de(hexa):
-    return bytes(int(hexa[i + 2:i + 4], 16) for i in range(0, len(hexa), 4))
-
-
-def cadeia(token):
-    m = CADEIA.match(token)
-    if not m or m.group(2):
-        raise Desconhecida("unexpected or cut string in the trace: %.60s" % token)
-    return bytes_de(m.group(1))
-
-
-def descritor(token):
-    """(number or 'AT_FDCWD', the path strace shows for it, or None)."""
-    m = DESCRITOR.match(token)
-    if not m:
-        raise Desconhecida("unexpected descriptor in the trace: %.60s" % token)
-    caminho = bytes_de(m.group(2)).decode(errors="surrogateescape") if m.group(2) else None
-    numero = m.group(1) if m.group(1) == "AT_FDCWD" else int(m.group(1))
-    return numero, caminho
 
 
 class Inode:
@@ -268,7 +244,6 @@ class Disco:
                 [(p, len(self.pendentes[p])) for p in pastas], escolha,
                 [self.nome_de(i) for i in inodes], self.raiz)
 
-
     def nome_de(self, inode):
         for (pasta, nome), coisa in list(self.nomes.items()) + list(self.persistidos.items()):
             if coisa is inode:
@@ -308,7 +283,6 @@ class Rastro:
         self.disco = Disco(pasta, vigiadas)
         self.disco.carregar(cenario)
         self.saida = b""
-        self.pontos = []  # (description of the next call, saves confirmed, Disco snapshot)
 
     def chave(self, base, caminho):
         completo = os.path.join(base, caminho)
@@ -318,10 +292,10 @@ class Rastro:
         return self.saida.decode(errors="replace").count(juizo.SUCESSO)
 
     def seguir(self, linha, amostra, gerador, estados):
-        m = LINHA.match(linha)
-        if not m:
+        partes = chamada(linha)
+        if partes is None:
             return
-        nome, argumentos, retorno = m.group(1), m.group(2).split(", "), m.group(3)
+        nome, argumentos, retorno = partes
         if retorno.startswith("-1 ") or retorno.startswith("?"):
             return
         evento = self.evento(nome, argumentos, retorno)
@@ -492,7 +466,7 @@ def explorar_tudo(programa, amostra, semente, cenarios, mostrar_maus=True):
         cenario = juizo.CENARIOS[nome]
         try:
             figuras = explorar(programa, nome, cenario, amostra, semente, relatorio)
-        except (juizo.Falha, Desconhecida) as f:
+        except (juizo.Falha, Desconhecida, Ilegivel) as f:
             print("BROKEN %s: %s" % (nome, f))
             return None
         totais = [t + f for t, f in zip(totais, figuras)]

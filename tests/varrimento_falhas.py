@@ -28,7 +28,7 @@ import re
 import shutil
 import sys
 
-import explorador_quedas as rastros
+import rastro_strace as rastros
 import juizo_recarga as juizo
 
 CHAMADAS = ["openat", "write", "fsync", "fdatasync", "close", "rename", "renameat", "renameat2",
@@ -101,10 +101,10 @@ def referencia(programa, cenario):
         pastas_abertas = {}  # descriptor of a folder -> whether it was synced
         with open(rastro) as f:
             for linha in f:
-                m = rastros.LINHA.match(linha.rstrip("\n"))
-                if not m:
+                partes = rastros.chamada(linha)
+                if partes is None:
                     continue
-                nome, argumentos, retorno = m.group(1), m.group(2).split(", "), m.group(3)
+                nome, argumentos, retorno = partes
                 vezes[nome] = vezes.get(nome, 0) + 1
                 if nome == "write" and rastros.descritor(argumentos[0])[0] == 1:
                     saida += rastros.cadeia(argumentos[1])
@@ -197,8 +197,8 @@ def filtro_de(chamada, raiz):
     return chamada["filtro"] or os.path.join(raiz, chamada["caminho"])
 
 
-def verificar_erro(programa, cenario, estados, referencia_, indice, erro):
-    chamadas, operacoes, de_referencia = referencia_
+def verificar_erro(programa, cenario, estados, rastreio, indice, erro):
+    chamadas, operacoes, de_referencia = rastreio
     chamada = chamadas[indice]
     nome = chamada["nome"]
     mesmas = [c for c in chamadas if c["nome"] == nome and c["caminho"] == chamada["caminho"]]
@@ -336,7 +336,7 @@ def main():
     for nome_cenario, cenario in juizo.CENARIOS.items():
         try:
             m, e, c = varrer(programa, nome_cenario, cenario, falhas)
-        except juizo.Falha as f:
+        except (juizo.Falha, rastros.Ilegivel) as f:
             falhas.append("%s: %s" % (nome_cenario, f))
             continue
         print("%s: %d kill points, %d error points" % (nome_cenario, m, e))

@@ -1,0 +1,45 @@
+"""Reads the lines that `strace -y -xx` writes: every string and every descriptor's path in hex.
+
+Each line is "name(arguments) = result"; with -xx no string holds a comma or a quote, so the
+arguments split at ", ". Python standard library only.
+"""
+
+import re
+
+LINHA = re.compile(r"^(\w+)\((.*)\) += (.*)$")
+CADEIA = re.compile(r'^"((?:\\x[0-9a-f]{2})*)"(\.\.\.)?$')
+DESCRITOR = re.compile(r"^(-?\d+|AT_FDCWD)(?:<((?:\\x[0-9a-f]{2})*)>)?$")
+
+
+class Ilegivel(Exception):
+    """A line of the trace that is not as expected."""
+
+
+def chamada(linha):
+    """(name, list of arguments, result) of a call's line, or None for any other line."""
+    m = LINHA.match(linha.rstrip("\n"))
+    if not m:
+        return None
+    return m.group(1), m.group(2).split(", "), m.group(3)
+
+
+def bytes_de(hexa):
+    return bytes(int(hexa[i + 2:i + 4], 16) for i in range(0, len(hexa), 4))
+
+
+def cadeia(token):
+    """The bytes of a string argument; a string that strace cut short cannot be read."""
+    m = CADEIA.match(token)
+    if not m or m.group(2):
+        raise Ilegivel("unexpected or cut string in the trace: %.60s" % token)
+    return bytes_de(m.group(1))
+
+
+def descritor(token):
+    """(number or 'AT_FDCWD', the path strace shows for it, or None)."""
+    m = DESCRITOR.match(token)
+    if not m:
+        raise Ilegivel("unexpected descriptor in the trace: %.60s" % token)
+    caminho = bytes_de(m.group(2)).decode(errors="surrogateescape") if m.group(2) else None
+    numero = m.group(1) if m.group(1) == "AT_FDCWD" else int(m.group(1))
+    return numero, caminho
