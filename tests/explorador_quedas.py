@@ -458,8 +458,9 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio):
     return len(pontos), construidos, len(distintos), maus
 
 
-def explorar_tudo(programa, amostra, semente, cenarios, mostrar_maus=True):
-    """Explores the scenarios; returns the bad states found, or None when a session broke."""
+def explorar_tudo(programa, amostra, semente, cenarios, plantada=False):
+    """Explores the scenarios; returns the bad states found, or None when a session broke. In a
+    build with a planted fault, bad states are what is expected: a few are shown as examples."""
     totais = [0, 0, 0, 0]
     relatorio = []
     for nome in cenarios:
@@ -472,8 +473,8 @@ def explorar_tudo(programa, amostra, semente, cenarios, mostrar_maus=True):
         totais = [t + f for t, f in zip(totais, figuras)]
     print("crash points: %d; states built: %d; distinct states judged: %d; bad states: %d"
           % tuple(totais))
-    for linha in relatorio[:20 if mostrar_maus else 3]:
-        print("BAD " + linha)
+    for linha in relatorio[:3] if plantada else relatorio:
+        print(("as expected, bad: " if plantada else "BAD ") + linha)
     return totais[3]
 
 
@@ -499,7 +500,7 @@ def provar_com_plantadas(amostra, semente, cenarios):
         construcao = tempfile.mkdtemp(prefix="hortivante-plantada-")
         try:
             programa = construir_plantada(fonte, os.path.join(pasta_falhas, falha), construcao)
-            maus = explorar_tudo(programa, amostra, semente, cenarios, mostrar_maus=False)
+            maus = explorar_tudo(programa, amostra, semente, cenarios, plantada=True)
         except juizo.Falha as f:
             print("BROKEN %s" % f)
             maus = None
@@ -532,8 +533,11 @@ def main():
     cenarios = argumentos.cenario or list(juizo.CENARIOS)
     if argumentos.plantadas:
         return provar_com_plantadas(argumentos.amostra, argumentos.semente, cenarios)
-    maus = explorar_tudo(os.path.abspath(argumentos.programa), argumentos.amostra,
-                         argumentos.semente, cenarios)
+    programa = os.path.abspath(argumentos.programa)
+    if not os.access(programa, os.X_OK):
+        print("%s is not a built program: build it first (see docs/robustness.md)" % programa)
+        return 2
+    maus = explorar_tudo(programa, argumentos.amostra, argumentos.semente, cenarios)
     return 1 if maus is None or maus else 0
 
 
