@@ -69,6 +69,14 @@ CENARIOS = {
         "ligacoes": {"data/plantas.csv": "../sincronizada/plantas.csv"},
         "comandos": COMANDOS_SESSAO,
     },
+    # A first run: no data file yet, so the saves create them.
+    "pasta_vazia": {
+        "pastas": ["data"],
+        "ficheiros": {},
+        "ligacoes": {},
+        "comandos": [("2\n1\nRosa\nRosa sp\n10/05/2026\n3\n", True), ("3\n1 250\n", True),
+                     ("6\nPodar\n120\n", True), ("8\n", True)],
+    },
     # Loading refuses a repeated plant, so it copies the plants file before the first save.
     "copia_ao_carregar": {
         "pastas": ["data"],
@@ -196,8 +204,8 @@ class Estados:
                 shutil.rmtree(pasta)
         iniciais = dados_de_cenario(cenario)
         # A file whose initial bytes no save writes is one that loading copies.
-        self.originais = {n: iniciais[n] for n in FICHEIROS
-                          if all(s[n] != iniciais[n] for s in self.lista)}
+        self.originais = {n: iniciais[n] for n in FICHEIROS if iniciais[n] is not None
+                          and all(s[n] != iniciais[n] for s in self.lista)}
         self.permitidos = {n: {s[n] for s in self.lista} | {iniciais[n]} for n in FICHEIROS}
 
     def indices_de(self, dados):

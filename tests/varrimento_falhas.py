@@ -310,8 +310,11 @@ def varrer(programa, nome_cenario, cenario, falhas):
             try:
                 verificar_erro(programa, cenario, estados, (chamadas, operacoes, mensagens),
                                chamadas.index(chamada), erro)
-            except CasoConhecido:
+            except CasoConhecido as c:
                 conhecidos += 1
+                print("%s: %s on %s #%d of %s, the one mix left: %s"
+                      % (nome_cenario, erro, chamada["nome"], chamada["vez"], chamada["caminho"],
+                         c))
             except juizo.Falha as f:
                 falhas.append("%s: %s on %s #%d of %s: %s"
                               % (nome_cenario, erro, chamada["nome"], chamada["vez"],
