@@ -1,69 +1,164 @@
 // ficheiros_dados: the three tables kept on disk as comma-separated files under data/.
 //
 // Loading replays every record through its registry, so that a stored record passes the same
-// checks as one typed at the menu. Saving never rewrites a data file in place: each table goes to
-// a temporary file first, and only when all three are on disk are they renamed over the data
-// files, so that a crash leaves every file wholly old or wholly new.
+// checks as one typed at the menu. Saving formats each table over the bytes this run last read or
+// wrote of its file, and replaces (substituicao_ficheiros) only the files whose bytes change or
+// that are no longer the file last seen. The waterings are renamed into place first and the plants
+// last: loading recomputes a plant's last-watering day from its waterings, so a save cut short
+// between its renames still reloads as the result of one whole command.
 
 #include "ficheiros_dados.hpp"
 
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
+#include "substituicao_ficheiros.hpp"
 #include "utils.hpp"
 
-#include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
-#include <iterator>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char* PASTA_DADOS = "data";
-constexpr int CAPACIDADE_CAMINHO = 64;
-constexpr char SUFIXO_TEMPORARIO[] = ".tmp";
 constexpr char SUFIXO_COPIA[] = ".bak";
-constexpr int BLOCO_COPIA = 4096;
+// The copies after file.bak: file.bak.1 to file.bak.999.
+constexpr int OUTRAS_COPIAS = 999;
+// A data file's path with the longest copy suffix, ".bak.999".
+constexpr int CAPACIDADE_CAMINHO_COPIA = 64;
+constexpr int BLOCO_LINHAS = 4096;
+
+// The widest number a field holds, "-2147483648", and the room juntar_inteiro asks for.
+constexpr int LARGURA_INTEIRO = 11;
+constexpr int FOLGA_INTEIRO = 20;
+
+// The longest line of each file: every field at its widest, the commas and the line feed.
+constexpr int LINHA_PLANTA = 3 * LARGURA_INTEIRO + static_cast<int>(sizeof(Planta::nome)) - 1 +
+                             static_cast<int>(sizeof(Planta::especie)) - 1 +
+                             static_cast<int>(sizeof(Planta::data_plantio)) - 1 + 6;
+constexpr int LINHA_REGA = 4 * LARGURA_INTEIRO + 4;
+constexpr int LINHA_TAREFA =
+    3 * LARGURA_INTEIRO + static_cast<int>(sizeof(Tarefa::descricao)) - 1 + 4;
+
+// Each file's bytes as this run last read or wrote them. A full table fits, so these buffers also
+// serve as the blocks in which a larger, hand-edited file is read.
+char bytes_plantas[MAX_PLANTAS * LINHA_PLANTA];
+char bytes_regas[MAX_REGAS * LINHA_REGA];
+char bytes_tarefas[MAX_TAREFAS * LINHA_TAREFA];
 
 int descritor_bloqueio = -1;
 
 // The reading of one data file, record after record.
 struct Leitor {
-    FILE* fluxo;
-    long inicio_registo; // offset of the current record's first byte
-    bool recusado;       // a registry refused one of the records read
+    LeitorBlocos blocos;
+    long long inicio_registo; // offset of the current record's first byte
+    bool recusado;            // a registry refused one of the records read
 };
 
-// A file being written under a temporary name beside its destination.
-struct Temporario {
-    char caminho[CAPACIDADE_CAMINHO + sizeof SUFIXO_TEMPORARIO];
-    FILE* fluxo;
+// The new bytes of a data file, laid over the bytes last known of it, so that they are compared
+// while they are formatted.
+struct Escrita {
+    char* bytes;
+    int tamanho;    // the bytes formatted so far
+    int conhecidos; // the bytes known of the file; -1 when none are
+    bool alterada;  // the new bytes differ from the known ones
 };
+
+void juntar_linha(Escrita* escrita, const char* linha, const char* fim) {
+    const int tamanho = static_cast<int>(fim - linha);
+    const size_t bytes = static_cast<size_t>(tamanho);
+    char* const destino = escrita->bytes + escrita->tamanho;
+    if (!escrita->alterada &&
+        (escrita->tamanho + tamanho > escrita->conhecidos || memcmp(destino, linha, bytes) != 0)) {
+        escrita->alterada = true;
+    }
+    if (escrita->alterada) {
+        memcpy(destino, linha, bytes);
+    }
+    escrita->tamanho += tamanho;
+}
+
+char* juntar_campo_inteiro(char* destino, int valor) {
+    *destino = ',';
+    return juntar_inteiro(destino + 1, valor);
+}
+
+char* juntar_campo_texto(char* destino, const char* texto) {
+    *destino = ',';
+    return juntar_texto(destino + 1, texto);
+}
+
+// Each formatar_* writes its table, one line per record in table order, by its file's template.
+void formatar_plantas(Escrita* escrita) {
+    Planta p{};
+    char linha[LINHA_PLANTA + FOLGA_INTEIRO];
+    for (int i = 0; obter_planta_na_posicao(i, &p) != 0; ++i) {
+        char* fim = juntar_inteiro(linha, p.id);
+        fim = juntar_campo_texto(fim, p.nome);
+        fim = juntar_campo_texto(fim, p.especie);
+        fim = juntar_campo_texto(fim, p.data_plantio);
+        fim = juntar_campo_inteiro(fim, p.intervalo_rega);
+        fim = juntar_campo_inteiro(fim, p.ultima_rega);
+        *fim++ = '\n';
+        juntar_linha(escrita, linha, fim);
+    }
+}
+
+void formatar_regas(Escrita* escrita) {
+    Rega r{};
+    char linha[LINHA_REGA + FOLGA_INTEIRO];
+    for (int id = 1; obter_rega(id, &r) != 0; ++id) {
+        char* fim = juntar_inteiro(linha, r.id);
+        fim = juntar_campo_inteiro(fim, r.id_planta);
+        fim = juntar_campo_inteiro(fim, r.data);
+        fim = juntar_campo_inteiro(fim, r.quantidade_ml);
+        *fim++ = '\n';
+        juntar_linha(escrita, linha, fim);
+    }
+}
+
+void formatar_tarefas(Escrita* escrita) {
+    Tarefa t{};
+    char linha[LINHA_TAREFA + FOLGA_INTEIRO];
+    for (int id = 1; obter_tarefa(id, &t) != 0; ++id) {
+        char* fim = juntar_inteiro(linha, t.id);
+        fim = juntar_campo_texto(fim, t.descricao);
+        fim = juntar_campo_inteiro(fim, t.data_prevista);
+        fim = juntar_campo_inteiro(fim, t.concluida);
+        *fim++ = '\n';
+        juntar_linha(escrita, linha, fim);
+    }
+}
 
 bool ler_campo_numero(Leitor* leitor, int* valor) {
-    return ler_numero(leitor->fluxo, valor) == Leitura::numero;
+    return ler_numero(&leitor->blocos, valor) == Leitura::numero;
 }
 
 bool ler_virgula(Leitor* leitor) {
-    return getc(leitor->fluxo) == ',';
+    return tomar_byte(&leitor->blocos) == ',';
 }
 
 // One to largura bytes up to the next comma, taken as they lie: blanks and line breaks are text.
+// A NUL byte fails the field: a text cut at it would lose the rest without a word.
 bool ler_campo_texto(Leitor* leitor, char* destino, int largura) {
     int lidos = 0;
     while (lidos < largura) {
-        const int c = getc(leitor->fluxo);
+        const int c = tomar_byte(&leitor->blocos);
         if (c == EOF) {
             break;
         }
         if (c == ',') {
-            ungetc(c, leitor->fluxo);
+            devolver_byte(&leitor->blocos);
             break;
+        }
+        if (c == '\0') {
+            return false;
         }
         destino[lidos++] = static_cast<char>(c);
     }
@@ -73,15 +168,15 @@ bool ler_campo_texto(Leitor* leitor, char* destino, int largura) {
 
 // Passes over the white space that ends the previous record. False at the end of the file.
 bool ha_registo(Leitor* leitor) {
-    int c = getc(leitor->fluxo);
-    while (isspace(c) != 0) {
-        c = getc(leitor->fluxo);
+    int c = tomar_byte(&leitor->blocos);
+    while (e_espaco(c)) {
+        c = tomar_byte(&leitor->blocos);
     }
     if (c == EOF) {
         return false;
     }
-    ungetc(c, leitor->fluxo);
-    leitor->inicio_registo = ftell(leitor->fluxo);
+    devolver_byte(&leitor->blocos);
+    leitor->inicio_registo = posicao_no_ficheiro(&leitor->blocos);
     return true;
 }
 
@@ -143,195 +238,279 @@ bool carregar_tarefa(Leitor* leitor) {
     return true;
 }
 
-bool escrever_plantas(FILE* fluxo) {
-    Planta p{};
-    for (int i = 0; obter_planta_na_posicao(i, &p) != 0; ++i) {
-        if (fprintf(fluxo, "%d,%s,%s,%s,%d,%d\n", p.id, p.nome, p.especie, p.data_plantio,
-                    p.intervalo_rega, p.ultima_rega) < 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool escrever_regas(FILE* fluxo) {
-    Rega r{};
-    for (int id = 1; obter_rega(id, &r) != 0; ++id) {
-        if (fprintf(fluxo, "%d,%d,%d,%d\n", r.id, r.id_planta, r.data, r.quantidade_ml) < 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool escrever_tarefas(FILE* fluxo) {
-    Tarefa t{};
-    for (int id = 1; obter_tarefa(id, &t) != 0; ++id) {
-        if (fprintf(fluxo, "%d,%s,%d,%d\n", t.id, t.descricao, t.data_prevista, t.concluida) < 0) {
-            return false;
-        }
-    }
-    return true;
-}
-
 struct FicheiroDados {
     const char* caminho;
     const char* registos; // what the count line calls the records
+    char* bytes;
+    int capacidade;
     int (*esvaziar)();
     bool (*carregar_registo)(Leitor*);
     int (*contar)();
-    bool (*escrever)(FILE*);
+    void (*formatar)(Escrita*);
 };
 
 // In this order: waterings are replayed after the plants they name.
 const FicheiroDados FICHEIROS[] = {
-    {"data/plantas.csv", "Plantas", inicializar_plantas, carregar_planta, get_total_plantas,
-     escrever_plantas},
-    {"data/regas.csv", "Regas", inicializar_regas, carregar_rega, get_total_regas, escrever_regas},
-    {"data/tarefas.csv", "Tarefas", inicializar_tarefas, carregar_tarefa, get_total_tarefas,
-     escrever_tarefas},
+    {"data/plantas.csv", "Plantas", bytes_plantas, sizeof bytes_plantas, inicializar_plantas,
+     carregar_planta, get_total_plantas, formatar_plantas},
+    {"data/regas.csv", "Regas", bytes_regas, sizeof bytes_regas, inicializar_regas, carregar_rega,
+     get_total_regas, formatar_regas},
+    {"data/tarefas.csv", "Tarefas", bytes_tarefas, sizeof bytes_tarefas, inicializar_tarefas,
+     carregar_tarefa, get_total_tarefas, formatar_tarefas},
 };
 constexpr int TOTAL_FICHEIROS = sizeof FICHEIROS / sizeof FICHEIROS[0];
 
-bool sincronizar_pasta() {
-    const int descritor = open(PASTA_DADOS, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descritor < 0) {
-        return false;
-    }
-    const bool sincronizada = fsync(descritor) == 0;
-    return close(descritor) == 0 && sincronizada;
-}
+// The order of the renames: waterings, tasks, plants (see the top of this file).
+constexpr int ORDEM_DAS_RENOMEACOES[TOTAL_FICHEIROS] = {1, 2, 0};
 
-// Creates destino + SUFIXO_TEMPORARIO exclusively, with the mode a plain create gives. The lock
-// keeps a second running program out, so a file already there is what a run cut short left behind.
-bool criar_temporario(Temporario* temporario, const char* destino) {
-    temporario->fluxo = nullptr;
-    snprintf(temporario->caminho, sizeof temporario->caminho, "%s%s", destino, SUFIXO_TEMPORARIO);
-    unlink(temporario->caminho);
-    const int descritor = open(temporario->caminho, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (descritor < 0) {
-        return false;
-    }
-    temporario->fluxo = fdopen(descritor, "w");
-    if (temporario->fluxo == nullptr) {
-        close(descritor);
-        unlink(temporario->caminho);
-        return false;
-    }
-    return true;
-}
+// What this run knows of each data file: its bytes lie in its buffer while tamanho is not -1,
+// for as long as its path names the file of that identity.
+struct Conhecido {
+    int tamanho;
+    Identidade identidade;
+};
 
-// Puts the file's bytes on the disk and closes it. False when any of that failed.
-bool fechar_temporario(Temporario* temporario) {
-    FILE* const fluxo = temporario->fluxo;
-    temporario->fluxo = nullptr;
-    const bool escrito = fflush(fluxo) == 0 && ferror(fluxo) == 0 && fsync(fileno(fluxo)) == 0;
-    return fclose(fluxo) == 0 && escrito;
-}
-
-void descartar_temporario(Temporario* temporario) {
-    if (temporario->fluxo != nullptr) {
-        fclose(temporario->fluxo);
-        temporario->fluxo = nullptr;
-    }
-    unlink(temporario->caminho);
-}
-
-bool copiar_bytes(FILE* origem, FILE* destino) {
-    if (fseek(origem, 0, SEEK_SET) != 0) {
-        return false;
-    }
-    char bloco[BLOCO_COPIA];
-    size_t lidos = 0;
-    while ((lidos = fread(bloco, 1, sizeof bloco, origem)) > 0) {
-        if (fwrite(bloco, 1, lidos, destino) != lidos) {
-            return false;
-        }
-    }
-    return ferror(origem) == 0;
-}
-
-// Replaces copia with the bytes of origem, all at once.
-bool copiar_ficheiro(FILE* origem, const char* copia) {
-    Temporario temporario{};
-    if (!criar_temporario(&temporario, copia)) {
-        return false;
-    }
-    const bool copiado = copiar_bytes(origem, temporario.fluxo);
-    if (!fechar_temporario(&temporario) || !copiado || rename(temporario.caminho, copia) != 0) {
-        descartar_temporario(&temporario);
-        return false;
-    }
-    return sincronizar_pasta();
-}
-
-void guardar_copia(FILE* origem, const char* caminho) {
-    char copia[CAPACIDADE_CAMINHO];
-    snprintf(copia, sizeof copia, "%s%s", caminho, SUFIXO_COPIA);
-    if (copiar_ficheiro(origem, copia)) {
-        printf("Aviso: cópia do ficheiro original guardada em %s\n", copia);
-    } else {
-        printf("Erro ao criar a cópia %s\n", copia);
-    }
-}
+Conhecido conhecidos[TOTAL_FICHEIROS] = {{-1, {}}, {-1, {}}, {-1, {}}};
 
 // The 1-based line on which the byte at this offset stands.
-int contar_linha(FILE* fluxo, long deslocamento) {
+int contar_linha(int descritor, long long deslocamento) {
     int linha = 1;
-    if (deslocamento < 0 || fseek(fluxo, 0, SEEK_SET) != 0) {
-        return linha;
-    }
-    for (long i = 0; i < deslocamento; ++i) {
-        const int c = getc(fluxo);
-        if (c == EOF) {
+    char bloco[BLOCO_LINHAS];
+    long long lido = 0;
+    while (lido < deslocamento) {
+        const long long falta = deslocamento - lido;
+        const size_t pedido = falta < BLOCO_LINHAS ? static_cast<size_t>(falta) : sizeof bloco;
+        const ssize_t obtidos = pread(descritor, bloco, pedido, lido);
+        if (obtidos <= 0) {
             break;
         }
-        if (c == '\n' && linha < INT_MAX) {
-            ++linha;
+        for (ssize_t i = 0; i < obtidos; ++i) {
+            if (bloco[i] == '\n' && linha < INT_MAX) {
+                ++linha;
+            }
         }
+        lido += obtidos;
     }
     return linha;
 }
 
-// Reads the records until one cannot be read in full; then warns about what was left unread and
-// keeps a copy of a file that was not taken whole. False when the file exists but cannot be read.
-bool carregar_ficheiro(const FicheiroDados& ficheiro) {
-    FILE* const fluxo = fopen(ficheiro.caminho, "r");
-    if (fluxo == nullptr) {
-        if (errno != ENOENT) {
-            printf("Erro: não foi possível ler %s\n", ficheiro.caminho);
+// The first of file.bak, file.bak.1, ... that names nothing at all. False when none is free.
+bool escolher_copia(const char* caminho, char* copia) {
+    for (int numero = 0; numero <= OUTRAS_COPIAS; ++numero) {
+        if (numero == 0) {
+            snprintf(copia, CAPACIDADE_CAMINHO_COPIA, "%s%s", caminho, SUFIXO_COPIA);
+        } else {
+            snprintf(copia, CAPACIDADE_CAMINHO_COPIA, "%s%s.%d", caminho, SUFIXO_COPIA, numero);
+        }
+        struct stat estado {};
+        if (lstat(copia, &estado) != 0 && errno == ENOENT) {
+            return true;
+        }
+    }
+    snprintf(copia, CAPACIDADE_CAMINHO_COPIA, "%s%s", caminho, SUFIXO_COPIA);
+    return false;
+}
+
+bool copiar_bytes(int origem, Substituicao* substituicao, char* bloco, int capacidade) {
+    long long lido = 0;
+    for (;;) {
+        const ssize_t obtidos = pread(origem, bloco, static_cast<size_t>(capacidade), lido);
+        if (obtidos < 0 && errno == EINTR) {
+            continue;
+        }
+        if (obtidos < 0) {
             return false;
+        }
+        if (obtidos == 0) {
+            return true;
+        }
+        if (escrever_substituicao(substituicao, bloco, static_cast<size_t>(obtidos)) == 0) {
+            return false;
+        }
+        lido += obtidos;
+    }
+}
+
+// Copies the open data file, whole, to a copy that replaces nothing, with the file's owner and
+// permission bits; bloco serves as the copy's buffer. False, with the messages, when no copy
+// was made: the caller must then not go on.
+bool guardar_copia(int origem, const struct stat& estado, const FicheiroDados& ficheiro) {
+    char copia[CAPACIDADE_CAMINHO_COPIA];
+    bool feita = escolher_copia(ficheiro.caminho, copia);
+    Substituicao substituicao{};
+    Identidade identidade{};
+    feita = feita && iniciar_substituicao(&substituicao, copia, &estado) != 0;
+    if (feita) {
+        feita = copiar_bytes(origem, &substituicao, ficheiro.bytes, ficheiro.capacidade) &&
+                fechar_substituicao(&substituicao, &identidade) != 0 &&
+                concluir_substituicao(&substituicao) != 0;
+        abandonar_substituicao(&substituicao);
+        feita = feita && sincronizar_pasta(PASTA_DADOS) != 0;
+    }
+    if (!feita) {
+        printf("Erro ao criar a cópia %s\n", copia);
+        printf("Erro: não há cópia de %s; o programa termina sem o substituir.\n",
+               ficheiro.caminho);
+        return false;
+    }
+    printf("Aviso: cópia do ficheiro original guardada em %s\n", copia);
+    return true;
+}
+
+bool recusar_ilegivel(const FicheiroDados& ficheiro, int descritor) {
+    if (descritor >= 0) {
+        close(descritor);
+    }
+    printf("Erro: não foi possível ler %s\n", ficheiro.caminho);
+    return false;
+}
+
+// Reads the records until one cannot be read in full; then warns about what was left unread and
+// keeps a copy of a file that was not taken whole. False, with a message, when the program must
+// not go on: the file exists but cannot be read, or its copy could not be made.
+bool carregar_ficheiro(int indice) {
+    const FicheiroDados& ficheiro = FICHEIROS[indice];
+    conhecidos[indice].tamanho = -1;
+    // Non-blocking, so that a FIFO in the file's place is refused rather than waited on.
+    const int descritor = open(ficheiro.caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descritor < 0) {
+        if (errno != ENOENT) {
+            return recusar_ilegivel(ficheiro, -1);
         }
         printf("Ficheiro %s não encontrado. A criar novo...\n", ficheiro.caminho);
         return true;
     }
+    struct stat estado {};
+    if (fstat(descritor, &estado) != 0 || !S_ISREG(estado.st_mode)) {
+        return recusar_ilegivel(ficheiro, descritor);
+    }
     ficheiro.esvaziar();
-    Leitor leitor{fluxo, 0, false};
+    Leitor leitor{abrir_leitor(descritor, ficheiro.bytes, ficheiro.capacidade), 0, false};
     bool interrompido = false;
     while (!interrompido && ha_registo(&leitor)) {
         interrompido = !ficheiro.carregar_registo(&leitor);
     }
-    if (ferror(fluxo) != 0) {
-        fclose(fluxo);
-        printf("Erro: não foi possível ler %s\n", ficheiro.caminho);
-        return false;
+    if (leitor.blocos.erro) {
+        return recusar_ilegivel(ficheiro, descritor);
     }
     if (interrompido) {
         printf("Aviso: %s: a linha %d não pôde ser lida; o resto do ficheiro não foi carregado.\n",
-               ficheiro.caminho, contar_linha(fluxo, leitor.inicio_registo));
+               ficheiro.caminho, contar_linha(descritor, leitor.inicio_registo));
     }
     if (interrompido || leitor.recusado) {
-        guardar_copia(fluxo, ficheiro.caminho);
+        if (!guardar_copia(descritor, estado, ficheiro)) {
+            close(descritor);
+            return false;
+        }
+    } else if (leitor.blocos.inicio == 0) {
+        conhecidos[indice] =
+            Conhecido{leitor.blocos.fim,
+                      Identidade{estado.st_dev, estado.st_ino, estado.st_size, estado.st_mtim}};
     }
-    fclose(fluxo);
+    close(descritor);
     printf("%s carregadas: %d\n", ficheiro.registos, ficheiro.contar());
     return true;
 }
 
-void descartar_temporarios(Temporario* temporarios, int primeiro, int fim) {
-    for (int i = primeiro; i < fim; ++i) {
-        descartar_temporario(&temporarios[i]);
+// One data file in one save.
+struct Gravacao {
+    Substituicao substituicao;
+    Identidade identidade; // of the new file, once on the disk
+    int tamanho;           // of the new bytes
+    bool escrever;         // its bytes change, or its path no longer names the file last seen
+};
+
+// Formats the table and, when its file must be written, writes the new bytes to a temporary file.
+// False, with the message naming the file, when that failed.
+bool preparar_gravacao(int indice, Gravacao* gravacao) {
+    const FicheiroDados& ficheiro = FICHEIROS[indice];
+    Escrita escrita{ficheiro.bytes, 0, conhecidos[indice].tamanho, false};
+    ficheiro.formatar(&escrita);
+    struct stat estado {};
+    Identidade atual{};
+    const bool existe = obter_identidade(ficheiro.caminho, &estado, &atual) != 0;
+    gravacao->tamanho = escrita.tamanho;
+    gravacao->escrever = escrita.alterada || escrita.tamanho != escrita.conhecidos || !existe ||
+                         identidades_iguais(atual, conhecidos[indice].identidade) == 0;
+    if (!gravacao->escrever) {
+        return true;
     }
+    // The buffer may now hold the new bytes: until they are in place, nothing is known.
+    conhecidos[indice].tamanho = -1;
+    if (iniciar_substituicao(&gravacao->substituicao, ficheiro.caminho,
+                             existe ? &estado : nullptr) == 0) {
+        printf("Erro ao abrir %s para escrita\n", ficheiro.caminho);
+        return false;
+    }
+    if (escrever_substituicao(&gravacao->substituicao, ficheiro.bytes,
+                              static_cast<size_t>(escrita.tamanho)) == 0) {
+        printf("Erro ao escrever %s\n", ficheiro.caminho);
+        return false;
+    }
+    return true;
+}
+
+bool por_no_disco(int indice, Gravacao* gravacao) {
+    if (fechar_substituicao(&gravacao->substituicao, &gravacao->identidade) == 0) {
+        printf("Erro ao escrever %s\n", FICHEIROS[indice].caminho);
+        return false;
+    }
+    return true;
+}
+
+bool sincronizar_pasta_com_mensagem(const char* pasta) {
+    if (sincronizar_pasta(pasta) == 0) {
+        printf("Erro ao escrever %s\n", pasta);
+        return false;
+    }
+    return true;
+}
+
+// Renames the written files into place in their order. A directory is synced before a rename
+// into another one, so that no rename becomes durable before an earlier one.
+bool renomear_gravacoes(Gravacao* gravacoes) {
+    char pasta_pendente[CAPACIDADE_CAMINHO] = "";
+    for (const int indice : ORDEM_DAS_RENOMEACOES) {
+        Gravacao* const gravacao = &gravacoes[indice];
+        if (!gravacao->escrever) {
+            continue;
+        }
+        char pasta[CAPACIDADE_CAMINHO];
+        obter_pasta(gravacao->substituicao.destino, pasta);
+        if (pasta_pendente[0] != '\0' && strcmp(pasta, pasta_pendente) != 0) {
+            if (!sincronizar_pasta_com_mensagem(pasta_pendente)) {
+                return false;
+            }
+        }
+        if (concluir_substituicao(&gravacao->substituicao) == 0) {
+            printf("Erro ao escrever %s\n", FICHEIROS[indice].caminho);
+            return false;
+        }
+        conhecidos[indice] = Conhecido{gravacao->tamanho, gravacao->identidade};
+        memcpy(pasta_pendente, pasta, strlen(pasta) + 1);
+    }
+    return pasta_pendente[0] == '\0' || sincronizar_pasta_com_mensagem(pasta_pendente);
+}
+
+bool gravar(Gravacao* gravacoes) {
+    int a_escrever = 0;
+    for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
+        if (!preparar_gravacao(i, &gravacoes[i])) {
+            return false;
+        }
+        a_escrever += gravacoes[i].escrever ? 1 : 0;
+    }
+    for (int i = 0; i < TOTAL_FICHEIROS && a_escrever > 1; ++i) {
+        if (gravacoes[i].escrever) {
+            adiantar_escrita(&gravacoes[i].substituicao);
+        }
+    }
+    for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
+        if (gravacoes[i].escrever && !por_no_disco(i, &gravacoes[i])) {
+            return false;
+        }
+    }
+    return renomear_gravacoes(gravacoes);
 }
 
 } // namespace
@@ -362,35 +541,27 @@ void libertar_pasta_dados() {
 }
 
 int carregar_dados() {
-    // all_of stops at the first file that cannot be read: the files after it stay unread.
-    return std::all_of(std::begin(FICHEIROS), std::end(FICHEIROS), carregar_ficheiro) ? 1 : 0;
+    // The first file that stops the load leaves the files after it unread.
+    for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
+        if (!carregar_ficheiro(i)) {
+            return 0;
+        }
+    }
+    return 1;
 }
 
 int guardar_dados() {
-    Temporario temporarios[TOTAL_FICHEIROS] = {};
-    for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
-        const FicheiroDados& ficheiro = FICHEIROS[i];
-        if (!criar_temporario(&temporarios[i], ficheiro.caminho)) {
-            printf("Erro ao abrir %s para escrita\n", ficheiro.caminho);
-            descartar_temporarios(temporarios, 0, i);
-            return 0;
-        }
-        const bool escrito = ficheiro.escrever(temporarios[i].fluxo);
-        if (!fechar_temporario(&temporarios[i]) || !escrito) {
-            printf("Erro ao escrever %s\n", ficheiro.caminho);
-            descartar_temporarios(temporarios, 0, i + 1);
-            return 0;
-        }
+    Gravacao gravacoes[TOTAL_FICHEIROS];
+    for (Gravacao& gravacao : gravacoes) {
+        gravacao.substituicao.temporario[0] = '\0';
+        gravacao.substituicao.descritor = -1;
+        gravacao.escrever = false;
     }
-    for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
-        if (rename(temporarios[i].caminho, FICHEIROS[i].caminho) != 0) {
-            printf("Erro ao escrever %s\n", FICHEIROS[i].caminho);
-            descartar_temporarios(temporarios, i, TOTAL_FICHEIROS);
-            return 0;
-        }
+    const bool gravado = gravar(gravacoes);
+    for (Gravacao& gravacao : gravacoes) {
+        abandonar_substituicao(&gravacao.substituicao);
     }
-    if (!sincronizar_pasta()) {
-        printf("Erro ao escrever %s\n", PASTA_DADOS);
+    if (!gravado) {
         return 0;
     }
     puts("Dados guardados com sucesso!");

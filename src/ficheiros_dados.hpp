@@ -10,11 +10,13 @@ int bloquear_pasta_dados();
 void libertar_pasta_dados();
 
 // Empties each table whose file can be opened and replays its records through the registries.
-// A file that stops short or has refused records is copied to a .bak first. Returns 1, or 0,
-// with a message, when a data file exists but cannot be read: the program must then not save.
+// A file that stops short or has refused records is copied first, to a copy that replaces no
+// other. Returns 1, or 0, with a message, when the program must not go on: a data file exists but
+// cannot be read or is not a regular file, or a copy that was needed could not be made.
 int carregar_dados();
 
-// Writes the three tables to temporary files, then renames all three over the data files.
-// Returns 1, with a confirmation; 0, with a message naming the file, when any step fails: the
-// files not yet renamed over then keep their old contents.
+// Writes the files whose bytes change (or that are no longer the files last read or written),
+// each through a temporary file renamed over it; a file that is a symbolic link keeps being one.
+// Returns 1, with a confirmation; 0, with a message naming the file, when any step fails: no file
+// is replaced by a save that fails before its renames.
 int guardar_dados();

@@ -9,6 +9,7 @@
 #include "registo_tarefas.hpp"
 #include "utils.hpp"
 
+#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -180,6 +181,9 @@ int executar_menu() {
 } // namespace
 
 int main() {
+    // A reader that goes away must not end the program part-way: the commands still waiting in
+    // the input are carried out and saved, and what was meant for it is lost.
+    signal(SIGPIPE, SIG_IGN);
     if (bloquear_pasta_dados() == 0) {
         return 1;
     }

@@ -5,6 +5,8 @@
 
 #include "registo_plantas.hpp"
 
+#include "utils.hpp"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -24,10 +26,8 @@ int procurar_posicao(int id) {
     return -1;
 }
 
-// The data files separate fields by commas and cannot hold an empty field.
-bool cabe_no_ficheiro(const char* texto) {
-    return texto[0] != '\0' && strchr(texto, ',') == nullptr;
-}
+// The longest line of a listing: its fixed words, three texts and two numbers.
+constexpr int CAPACIDADE_LINHA = 256;
 
 } // namespace
 
@@ -58,16 +58,16 @@ int adicionar_planta(int id, const char* nome, const char* especie, const char* 
     };
     const TextoVerificado* const recusado =
         std::find_if(std::begin(textos), std::end(textos),
-                     [](const TextoVerificado& t) { return !cabe_no_ficheiro(t.texto); });
+                     [](const TextoVerificado& t) { return !texto_gravavel(t.texto); });
     if (recusado != std::end(textos)) {
         puts(recusado->erro);
         return 0;
     }
     Planta* const p = &plantas[total_plantas];
     p->id = id;
-    snprintf(p->nome, sizeof p->nome, "%s", nome);
-    snprintf(p->especie, sizeof p->especie, "%s", especie);
-    snprintf(p->data_plantio, sizeof p->data_plantio, "%s", data_plantio);
+    copiar_texto(p->nome, sizeof p->nome, nome);
+    copiar_texto(p->especie, sizeof p->especie, especie);
+    copiar_texto(p->data_plantio, sizeof p->data_plantio, data_plantio);
     p->intervalo_rega = intervalo_rega;
     p->ultima_rega = ultima_rega;
     ++total_plantas;
@@ -92,10 +92,23 @@ int listar_plantas() {
         return 0;
     }
     puts("\n===== LISTA DE PLANTAS =====");
+    // Each line as "ID: %d | Nome: %s | Espécie: %s | Plantio: %s | Rega: %d dias\n", built
+    // by hand: a listing is the program's most frequent output.
+    char linha[CAPACIDADE_LINHA];
     for (int i = 0; i < total_plantas; ++i) {
         const Planta& p = plantas[i];
-        printf("ID: %d | Nome: %s | Espécie: %s | Plantio: %s | Rega: %d dias\n", p.id, p.nome,
-               p.especie, p.data_plantio, p.intervalo_rega);
+        char* fim = juntar_texto(linha, "ID: ");
+        fim = juntar_inteiro(fim, p.id);
+        fim = juntar_texto(fim, " | Nome: ");
+        fim = juntar_texto(fim, p.nome);
+        fim = juntar_texto(fim, " | Espécie: ");
+        fim = juntar_texto(fim, p.especie);
+        fim = juntar_texto(fim, " | Plantio: ");
+        fim = juntar_texto(fim, p.data_plantio);
+        fim = juntar_texto(fim, " | Rega: ");
+        fim = juntar_inteiro(fim, p.intervalo_rega);
+        fim = juntar_texto(fim, " dias\n");
+        escrever_saida(linha, fim);
     }
     return total_plantas;
 }
@@ -103,13 +116,21 @@ int listar_plantas() {
 int verificar_necessidade_rega(int dia) {
     puts("\n===== PLANTAS QUE PRECISAM DE REGA =====");
     int devidas = 0;
+    // Each line as "Planta \"%s\" (ID: %d) precisa de rega! (%d dias sem rega)\n".
+    char linha[CAPACIDADE_LINHA];
     for (int i = 0; i < total_plantas; ++i) {
         const Planta& p = plantas[i];
         // Two day numbers far apart differ by more than an int holds.
         const long long dias_sem_rega = static_cast<long long>(dia) - p.ultima_rega;
         if (dias_sem_rega >= p.intervalo_rega) {
-            printf("Planta \"%s\" (ID: %d) precisa de rega! (%lld dias sem rega)\n", p.nome, p.id,
-                   dias_sem_rega);
+            char* fim = juntar_texto(linha, "Planta \"");
+            fim = juntar_texto(fim, p.nome);
+            fim = juntar_texto(fim, "\" (ID: ");
+            fim = juntar_inteiro(fim, p.id);
+            fim = juntar_texto(fim, ") precisa de rega! (");
+            fim = juntar_inteiro(fim, dias_sem_rega);
+            fim = juntar_texto(fim, " dias sem rega)\n");
+            escrever_saida(linha, fim);
             ++devidas;
         }
     }

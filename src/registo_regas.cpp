@@ -27,14 +27,13 @@ int registrar_rega(int id_planta, int data, int quantidade_ml) {
         printf("Erro: limite máximo de regas atingido (%d)\n", MAX_REGAS);
         return 0;
     }
-    Planta planta{};
-    if (obter_planta(id_planta, &planta) == 0) {
+    // One search both finds the plant and moves its last watering: a load replays hundreds.
+    if (atualizar_ultima_rega(id_planta, data) == 0) {
         printf("Erro: planta com ID %d não encontrada\n", id_planta);
         return 0;
     }
     regas[total_regas] = Rega{total_regas + 1, id_planta, data, quantidade_ml};
     ++total_regas;
-    atualizar_ultima_rega(id_planta, data);
     puts("Rega registada com sucesso!");
     return 1;
 }

@@ -4,6 +4,8 @@
 
 #include "registo_tarefas.hpp"
 
+#include "utils.hpp"
+
 #include <cstdio>
 #include <cstring>
 
@@ -11,6 +13,9 @@ namespace {
 
 Tarefa tarefas[MAX_TAREFAS];
 int total_tarefas = 0;
+
+// The longest line printed about a task: its fixed words, the description and two numbers.
+constexpr int CAPACIDADE_LINHA = 192;
 
 } // namespace
 
@@ -25,14 +30,13 @@ int criar_tarefa(const char* descricao, int data_prevista) {
         printf("Erro: limite máximo de tarefas atingido (%d)\n", MAX_TAREFAS);
         return 0;
     }
-    // The data files separate fields by commas and cannot hold an empty field.
-    if (descricao[0] == '\0' || strchr(descricao, ',') != nullptr) {
+    if (!texto_gravavel(descricao)) {
         puts("Erro: a descrição não pode estar vazia nem conter vírgulas");
         return 0;
     }
     Tarefa* const t = &tarefas[total_tarefas];
     t->id = total_tarefas + 1;
-    snprintf(t->descricao, sizeof t->descricao, "%s", descricao);
+    copiar_texto(t->descricao, sizeof t->descricao, descricao);
     t->data_prevista = data_prevista;
     t->concluida = 0;
     ++total_tarefas;
@@ -43,10 +47,19 @@ int criar_tarefa(const char* descricao, int data_prevista) {
 int listar_tarefas_pendentes() {
     puts("\n===== TAREFAS PENDENTES =====");
     int pendentes = 0;
+    // Each line as "ID: %d | %s (prevista: %d)\n", built by hand: this listing is frequent.
+    char linha[CAPACIDADE_LINHA];
     for (int i = 0; i < total_tarefas; ++i) {
         const Tarefa& t = tarefas[i];
         if (t.concluida == 0) {
-            printf("ID: %d | %s (prevista: %d)\n", t.id, t.descricao, t.data_prevista);
+            char* fim = juntar_texto(linha, "ID: ");
+            fim = juntar_inteiro(fim, t.id);
+            fim = juntar_texto(fim, " | ");
+            fim = juntar_texto(fim, t.descricao);
+            fim = juntar_texto(fim, " (prevista: ");
+            fim = juntar_inteiro(fim, t.data_prevista);
+            fim = juntar_texto(fim, ")\n");
+            escrever_saida(linha, fim);
             ++pendentes;
         }
     }
@@ -67,7 +80,12 @@ int concluir_tarefa(int id) {
         return 0;
     }
     t->concluida = 1;
-    printf("Tarefa \"%s\" concluída com sucesso!\n", t->descricao);
+    // "Tarefa \"%s\" concluída com sucesso!\n": printed for every done task a load replays.
+    char linha[CAPACIDADE_LINHA];
+    char* fim = juntar_texto(linha, "Tarefa \"");
+    fim = juntar_texto(fim, t->descricao);
+    fim = juntar_texto(fim, "\" concluída com sucesso!\n");
+    escrever_saida(linha, fim);
     return 1;
 }
 

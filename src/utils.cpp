@@ -1,12 +1,18 @@
-// utils: the day clock, dates written DD/MM/AAAA, and the readers of the user's answers.
+// utils: the day clock, dates written DD/MM/AAAA, the readers of the user's answers, and the
+// rules and scans that the console and the data files share.
 //
 // Every read of standard input goes through the one stdin stream, so that what one read leaves
-// unread (a newline, the rest of a long line, a second number) is where the next one begins.
+// unread (a newline, the rest of a long line, a second number) is where the next one begins. The
+// number scan is one algorithm over three sources: that stream, a terminated text, and a file
+// read in blocks.
 
 #include "utils.hpp"
 
+#include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -19,36 +25,47 @@ constexpr int MESES_POR_ANO = 12;
 constexpr int DIAS_DO_MES[MESES_POR_ANO] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int DIA_MAXIMO = 31;
 
-// Where a scan takes its bytes from: a stream, or else a terminated text.
-struct Fonte {
+// The scan's sources. Each has tomar (the next byte, or EOF) and devolver (give back the byte
+// last taken, or nothing after EOF).
+struct FonteFluxo {
     FILE* fluxo;
+};
+
+struct FonteTexto {
     const char* texto;
 };
 
-int tomar(Fonte* fonte) {
-    if (fonte->texto == nullptr) {
-        return getc(fonte->fluxo);
+int tomar(FonteFluxo* fonte) {
+    return getc(fonte->fluxo);
+}
+
+void devolver(FonteFluxo* fonte, int c) {
+    if (c != EOF) {
+        ungetc(c, fonte->fluxo);
     }
+}
+
+int tomar(FonteTexto* fonte) {
     if (*fonte->texto == '\0') {
         return EOF;
     }
     return static_cast<unsigned char>(*fonte->texto++);
 }
 
-// Gives back the byte last taken, so that the next read begins with it.
-void devolver(Fonte* fonte, int c) {
-    if (c == EOF) {
-        return;
-    }
-    if (fonte->texto == nullptr) {
-        ungetc(c, fonte->fluxo);
-    } else {
+void devolver(FonteTexto* fonte, int c) {
+    if (c != EOF) {
         --fonte->texto;
     }
 }
 
-bool e_espaco(int c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+int tomar(LeitorBlocos* leitor) {
+    return tomar_byte(leitor);
+}
+
+void devolver(LeitorBlocos* leitor, int c) {
+    if (c != EOF) {
+        devolver_byte(leitor);
+    }
 }
 
 bool e_digito(int c) {
@@ -56,7 +73,7 @@ bool e_digito(int c) {
 }
 
 // The "%d" conversion: like scanf, a sign not followed by a digit is consumed.
-Leitura ler_numero_de(Fonte* fonte, int* valor) {
+template <typename Fonte> Leitura ler_numero_de(Fonte* fonte, int* valor) {
     int c = tomar(fonte);
     while (e_espaco(c)) {
         c = tomar(fonte);
@@ -92,7 +109,7 @@ Leitura ler_numero_de(Fonte* fonte, int* valor) {
 
 // The pattern "%d/%d/%d": returns how many of day, month and year it yielded, in that order.
 int ler_campos_data(const char* texto, int* dia, int* mes, int* ano) {
-    Fonte fonte{nullptr, texto};
+    FonteTexto fonte{texto};
     if (ler_numero_de(&fonte, dia) != Leitura::numero) {
         return 0;
     }
@@ -116,6 +133,63 @@ int saturar(long long valor) {
 }
 
 } // namespace
+
+bool texto_gravavel(const char* texto) {
+    return texto[0] != '\0' && strchr(texto, ',') == nullptr;
+}
+
+void copiar_texto(char* destino, size_t capacidade, const char* texto) {
+    const size_t tamanho = strnlen(texto, capacidade - 1);
+    memcpy(destino, texto, tamanho);
+    destino[tamanho] = '\0';
+}
+
+char* juntar_inteiro(char* destino, long long valor) {
+    constexpr int ALGARISMOS_MAXIMOS = 20;
+    return std::to_chars(destino, destino + ALGARISMOS_MAXIMOS, valor).ptr;
+}
+
+char* juntar_texto(char* destino, const char* texto) {
+    const size_t tamanho = strlen(texto);
+    memcpy(destino, texto, tamanho);
+    return destino + tamanho;
+}
+
+void escrever_saida(const char* inicio, const char* fim) {
+    fwrite(inicio, 1, static_cast<size_t>(fim - inicio), stdout);
+}
+
+LeitorBlocos abrir_leitor(int descritor, char* bloco, int capacidade) {
+    return LeitorBlocos{descritor, bloco, capacidade, 0, 0, 0, false, false};
+}
+
+int tomar_byte_de_bloco_novo(LeitorBlocos* leitor) {
+    if (leitor->terminado) {
+        return EOF;
+    }
+    // While there is room the file is kept whole; once the buffer is full, blocks replace it.
+    if (leitor->fim == leitor->capacidade) {
+        leitor->inicio += leitor->fim;
+        leitor->posicao = 0;
+        leitor->fim = 0;
+    }
+    ssize_t lidos = 0;
+    do {
+        lidos = read(leitor->descritor, leitor->bloco + leitor->fim,
+                     static_cast<size_t>(leitor->capacidade - leitor->fim));
+    } while (lidos < 0 && errno == EINTR);
+    if (lidos <= 0) {
+        leitor->terminado = true;
+        leitor->erro = lidos < 0;
+        return EOF;
+    }
+    leitor->fim += static_cast<int>(lidos);
+    return static_cast<unsigned char>(leitor->bloco[leitor->posicao++]);
+}
+
+long long posicao_no_ficheiro(const LeitorBlocos* leitor) {
+    return leitor->inicio + leitor->posicao;
+}
 
 int obter_data_atual() {
     return DIA_ATUAL;
@@ -166,8 +240,12 @@ Leitura ler_numero(FILE* fluxo, int* valor) {
     if (fluxo == stdin) {
         fflush(stdout);
     }
-    Fonte fonte{fluxo, nullptr};
+    FonteFluxo fonte{fluxo};
     return ler_numero_de(&fonte, valor);
+}
+
+Leitura ler_numero(LeitorBlocos* leitor, int* valor) {
+    return ler_numero_de(leitor, valor);
 }
 
 int ler_inteiro(const char* prompt) {

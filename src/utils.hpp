@@ -1,6 +1,8 @@
-// utils: the day clock, dates written DD/MM/AAAA, and the readers of the user's answers.
+// utils: the day clock, dates written DD/MM/AAAA, the readers of the user's answers, and the
+// rules and scans that the console and the data files share.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
 // The current day as a day number (01/01/2026 is day 0). Always 100.
@@ -22,11 +24,73 @@ enum class Leitura {
     fim,        // the input ended before any digit
 };
 
+// The one rule for white space, at the console and in the data files: blank, and tab, line feed,
+// vertical tab, form feed and carriage return, which follow one another from '\t' to '\r'.
+inline bool e_espaco(int c) {
+    return c == ' ' || static_cast<unsigned>(c - '\t') <= static_cast<unsigned>('\r' - '\t');
+}
+
+// Whether a data file can carry this text: a field must not be empty, and a comma would end it.
+bool texto_gravavel(const char* texto);
+
+// Copies texto into destino, cut to capacidade - 1 bytes, and terminates it.
+void copiar_texto(char* destino, size_t capacidade, const char* texto);
+
+// Writes valor in plain decimal at destino, which has room for 20 bytes. Returns the end of what
+// was written; nothing is terminated.
+char* juntar_inteiro(char* destino, long long valor);
+
+// Copies the bytes of the terminated texto, without the terminator, to destino. Returns the end.
+char* juntar_texto(char* destino, const char* texto);
+
+// Writes the bytes from inicio up to fim to standard output, as a printf of them would.
+void escrever_saida(const char* inicio, const char* fim);
+
+// A file read block by block into the caller's buffer, so that a file of any size is scanned in
+// bounded memory. A block is refilled only once every byte of it has been taken, so a value that
+// straddles two blocks is read as if the file were one piece. While the file fits in the buffer,
+// it lies there whole, from its first byte.
+struct LeitorBlocos {
+    int descritor;
+    char* bloco;
+    int capacidade;
+    int posicao;      // the next byte to take
+    int fim;          // the bytes of the file in bloco
+    long long inicio; // the offset in the file of bloco[0]
+    bool terminado;   // the end of the file was met
+    bool erro;        // a read failed: taken as the end of the file
+};
+
+// Starts the reading of an open file from its current offset, with this buffer.
+LeitorBlocos abrir_leitor(int descritor, char* bloco, int capacidade);
+
+// Reads the next block. Internal to tomar_byte, which calls it when the block is used up.
+int tomar_byte_de_bloco_novo(LeitorBlocos* leitor);
+
+// The next byte of the file, or EOF at its end or on a read error (then leitor->erro is set).
+inline int tomar_byte(LeitorBlocos* leitor) {
+    if (leitor->posicao < leitor->fim) {
+        return static_cast<unsigned char>(leitor->bloco[leitor->posicao++]);
+    }
+    return tomar_byte_de_bloco_novo(leitor);
+}
+
+// Gives back the byte last taken, so that the next tomar_byte takes it again. Never after EOF.
+inline void devolver_byte(LeitorBlocos* leitor) {
+    --leitor->posicao;
+}
+
+// The offset in the file of the next byte to take.
+long long posicao_no_ficheiro(const LeitorBlocos* leitor);
+
 // The "%d" scan on a stream: skips white space, reads an optional sign and digits, and leaves in
 // the stream the first byte that cannot continue the number. *valor is set only on
 // Leitura::numero. A number outside the 32-bit range consumes all its digits and gives
 // Leitura::sem_numero.
 Leitura ler_numero(FILE* fluxo, int* valor);
+
+// The same scan on a file read in blocks.
+Leitura ler_numero(LeitorBlocos* leitor, int* valor);
 
 // Writes the prompt as it stands, scans one number from standard input and discards the rest of
 // the line. Returns the number, or 0 when none was read.

@@ -161,16 +161,23 @@ Execucao executar_programa(const std::string& pasta, const std::string& entrada,
 }
 
 std::map<std::string, std::string> conteudo_da_pasta(const std::string& pasta) {
+    namespace fs = std::filesystem;
     std::map<std::string, std::string> conteudo;
     std::error_code erro;
-    for (const auto& entrada : std::filesystem::directory_iterator(pasta, erro)) {
-        const std::string nome = entrada.path().filename().string();
-        if (entrada.is_symlink()) {
-            conteudo[nome] = "<ligação> " + std::filesystem::read_symlink(entrada.path()).string();
-        } else if (entrada.is_directory()) {
+    // With error codes throughout: a link that loops is an entry to show, not a failure.
+    for (fs::recursive_directory_iterator i(pasta, erro), fim; !erro && i != fim;
+         i.increment(erro)) {
+        const fs::path& caminho = i->path();
+        const std::string nome = caminho.lexically_relative(pasta).generic_string();
+        const fs::file_status estado = i->symlink_status(erro);
+        if (fs::is_symlink(estado)) {
+            conteudo[nome] = "<ligação> " + fs::read_symlink(caminho, erro).string();
+        } else if (fs::is_directory(estado)) {
             conteudo[nome] = "<pasta>";
+        } else if (fs::is_regular_file(estado)) {
+            conteudo[nome] = ler_ficheiro(caminho.string());
         } else {
-            conteudo[nome] = ler_ficheiro(entrada.path().string());
+            conteudo[nome] = "<especial>";
         }
     }
     return conteudo;

@@ -38,8 +38,9 @@ Execucao executar_programa(const std::string& pasta, const std::string& entrada,
 // The path of the built program.
 std::string programa();
 
-// Every entry of a directory, name to bytes ("<pasta>" for a directory, "<ligação> alvo" for a
-// link); empty when the directory does not exist.
+// Every entry under a directory, its path from there ("sub/x.csv") to its bytes: "<pasta>" for a
+// directory, "<ligação> alvo" for a link (not followed), "<especial>" for a FIFO or a device.
+// Empty when the directory does not exist.
 std::map<std::string, std::string> conteudo_da_pasta(const std::string& pasta);
 
 // A fresh directory that is the working directory while the object lives.

@@ -48,7 +48,9 @@ std::vector<fs::path> execucoes_do_caso(const fs::path& caso) {
 }
 
 std::map<std::string, std::string> sem_marca(std::map<std::string, std::string> conteudo) {
-    conteudo.erase(MARCA_PASTA_VAZIA);
+    std::erase_if(conteudo, [](const auto& entrada) {
+        return fs::path(entrada.first).filename() == MARCA_PASTA_VAZIA;
+    });
     return conteudo;
 }
 

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -58,7 +60,8 @@ class FicheirosDados : public testing::Test {
         return saida;
     }
 
-    static void escrever(const char* plantas, const char* regas, const char* tarefas) {
+    static void escrever(const std::string& plantas, const std::string& regas,
+                         const std::string& tarefas) {
         apoio::escrever_ficheiro(PLANTAS, plantas);
         apoio::escrever_ficheiro(REGAS, regas);
         apoio::escrever_ficheiro(TAREFAS, tarefas);
@@ -202,7 +205,7 @@ TEST_F(FicheirosDados, ReadsTheFileAsAStreamOfRecords) {
 TEST_F(FicheirosDados, ARecordThatCannotBeReadEndsTheFileWithAWarningAndACopy) {
     struct Caso {
         const char* nome;
-        const char* plantas;
+        std::string plantas;
         int linha;
         int carregadas;
     };
@@ -221,6 +224,10 @@ TEST_F(FicheirosDados, ARecordThatCannotBeReadEndsTheFileWithAWarningAndACopy) {
              Caso{"a number beyond 32 bits", "1,Rosa,R,d,3,100\n2,Cacto,C,d,4,2147483648\n", 2, 1},
              Caso{"a line break inside an earlier text", "1,Rosa\n\nR,E,d,3,100\n\n2;x\n", 5, 1},
              Caso{"junk after the last number", "1,Rosa,R,d,3,100;\n", 1, 1},
+             Caso{"a NUL byte inside a name",
+                  std::string("1,Rosa,R,d,3,100\n2,Ro\0sa,R,d,3,9\n", 32), 2, 1},
+             Caso{"a NUL byte opening a species", std::string("1,Rosa,\0R,d,3,100\n", 19), 1, 0},
+             Caso{"a NUL byte ending a date", std::string("\n\n1,Rosa,R,d\0,3,100\n", 21), 3, 0},
          }) {
         escrever(caso.plantas, "", "");
         std::remove("data/plantas.csv.bak");
@@ -342,22 +349,96 @@ TEST_F(FicheirosDados, ATaskRefusedForAFullListIsNotCompleted) {
     EXPECT_EQ(saida.find("concluída"), std::string::npos);
 }
 
-TEST_F(FicheirosDados, ANewCopyReplacesAnOlderOne) {
-    apoio::escrever_ficheiro("data/plantas.csv.bak", "copia antiga\n");
+// Each copy may hold the only trace of records that a load dropped: none is ever replaced.
+TEST_F(FicheirosDados, ACopyGoesToTheFirstFreeNumberedName) {
+    struct Caso {
+        const char* nome;
+        std::vector<std::string> ocupados;
+        const char* copia;
+    };
+    for (const Caso& caso : {
+             Caso{"no copy yet", {}, "data/plantas.csv.bak"},
+             Caso{"an older copy", {"plantas.csv.bak"}, "data/plantas.csv.bak.1"},
+             Caso{"two older copies",
+                  {"plantas.csv.bak", "plantas.csv.bak.1"},
+                  "data/plantas.csv.bak.2"},
+             Caso{"a gap is filled",
+                  {"plantas.csv.bak", "plantas.csv.bak.2"},
+                  "data/plantas.csv.bak.1"},
+             Caso{"a directory and a dangling link take their names",
+                  {"plantas.csv.bak/", "plantas.csv.bak.1@"},
+                  "data/plantas.csv.bak.2"},
+         }) {
+        fs::remove_all("data");
+        fs::create_directory("data");
+        for (const std::string& ocupado : caso.ocupados) {
+            const std::string caminho = "data/" + ocupado.substr(0, ocupado.find_first_of("/@"));
+            if (ocupado.back() == '/') {
+                fs::create_directory(caminho);
+            } else if (ocupado.back() == '@') {
+                fs::create_symlink("nada", caminho);
+            } else {
+                apoio::escrever_ficheiro(caminho, "copia antiga " + ocupado + "\n");
+            }
+        }
+        const auto antes = apoio::conteudo_da_pasta("data");
+        escrever("cabecalho\n", "", "");
+        EXPECT_NE(carregar().find(std::string("Aviso: cópia do ficheiro original guardada em ") +
+                                  caso.copia + "\nPlantas carregadas: 0\n"),
+                  std::string::npos)
+            << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro(caso.copia), "cabecalho\n") << caso.nome;
+        auto depois = apoio::conteudo_da_pasta("data");
+        depois.erase(std::string(caso.copia).substr(5));
+        for (const char* dados : {"plantas.csv", "regas.csv", "tarefas.csv"}) {
+            depois.erase(dados);
+        }
+        EXPECT_EQ(depois, antes) << caso.nome;
+    }
+}
+
+TEST_F(FicheirosDados, ACopyGetsThePermissionBitsOfItsFile) {
+    escrever("cabecalho\n", "", "");
+    ASSERT_EQ(chmod(PLANTAS, 0640), 0);
+    carregar();
+    struct stat estado {};
+    ASSERT_EQ(stat("data/plantas.csv.bak", &estado), 0);
+    EXPECT_EQ(estado.st_mode & 07777, 0640u);
+}
+
+TEST_F(FicheirosDados, ACopyIsMadeThoughSomethingBlocksItsTemporaryName) {
+    fs::create_directories("data/plantas.csv.bak.tmp/ocupado");
     escrever("cabecalho\n", "", "");
     carregar();
     EXPECT_EQ(apoio::ler_ficheiro("data/plantas.csv.bak"), "cabecalho\n");
-    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv plantas.csv.bak regas.csv tarefas.csv ");
+    EXPECT_EQ(ficheiros_na_pasta(),
+              "plantas.csv plantas.csv.bak plantas.csv.bak.tmp plantas.csv.bak.tmp/ocupado "
+              "regas.csv tarefas.csv ");
 }
 
-TEST_F(FicheirosDados, ACopyThatCannotBeWrittenIsReported) {
-    fs::create_directories("data/plantas.csv.bak/ocupado");
-    escrever("cabecalho\n", "", "");
-    EXPECT_EQ(carregar(), "Aviso: data/plantas.csv: a linha 1 não pôde ser lida; o resto do "
-                          "ficheiro não foi carregado.\n"
-                          "Erro ao criar a cópia data/plantas.csv.bak\n"
-                          "Plantas carregadas: 0\nRegas carregadas: 0\nTarefas carregadas: 0\n");
-    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv plantas.csv.bak regas.csv tarefas.csv ");
+// Without its copy, a file that loaded short would be overwritten at the next save with the
+// records before the stop: the program must end instead, loading no further file.
+TEST_F(FicheirosDados, WhenNoCopyCanBeMadeTheLoadStopsBeforeTheCount) {
+    escrever("1,Rosa,R,d,3,100\n", "1,1,100,5\nnao e uma rega\n", "1,Podar,3,0\n");
+    std::vector<std::string> copias = {"data/regas.csv.bak"};
+    for (int numero = 1; numero <= 999; ++numero) {
+        copias.push_back("data/regas.csv.bak." + std::to_string(numero));
+    }
+    for (const std::string& copia : copias) {
+        apoio::escrever_ficheiro(copia, "");
+    }
+    const auto antes = apoio::conteudo_da_pasta("data");
+    int resultado = -1;
+    EXPECT_EQ(carregar(&resultado),
+              "Plantas carregadas: 1\n"
+              "Rega registada com sucesso!\n"
+              "Aviso: data/regas.csv: a linha 2 não pôde ser lida; o resto do ficheiro não foi "
+              "carregado.\n"
+              "Erro ao criar a cópia data/regas.csv.bak\n"
+              "Erro: não há cópia de data/regas.csv; o programa termina sem o substituir.\n");
+    EXPECT_EQ(resultado, 0);
+    EXPECT_EQ(get_total_tarefas(), 0);
+    EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
 }
 
 TEST_F(FicheirosDados, AFileThatExistsButCannotBeReadStopsTheLoad) {
@@ -394,17 +475,20 @@ TEST_F(FicheirosDados, WithoutADataDirectoryNothingIsWritten) {
 }
 
 TEST_F(FicheirosDados, AFailureBeforeTheRenamesReplacesNoFile) {
-    escrever("antigo plantas\n", "antigo regas\n", "antigo tarefas\n");
-    fs::create_directories("data/regas.csv.tmp/ocupado");
+    escrever("antigo plantas\n", "", "antigo tarefas\n");
+    // A link into a folder that does not exist: its temporary file cannot be created.
+    fs::remove(REGAS);
+    fs::create_symlink("em_falta/regas.csv", REGAS);
+    const auto antes = apoio::conteudo_da_pasta("data");
     preencher_exemplo();
     int resultado = -1;
     EXPECT_EQ(guardar(&resultado), "Erro ao abrir data/regas.csv para escrita\n");
     EXPECT_EQ(resultado, 0);
-    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), "antigo plantas\n");
-    EXPECT_EQ(apoio::ler_ficheiro(REGAS), "antigo regas\n");
-    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv regas.csv.tmp tarefas.csv ");
+    EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
 }
 
+// The waterings go into place first and the plants last, so a save cut between two renames
+// never shows a plant's newer last watering without the watering itself.
 TEST_F(FicheirosDados, AFailedRenameNamesItsFileAndLeavesNoTemporaryFile) {
     escrever("antigo plantas\n", "antigo regas\n", "");
     fs::remove(TAREFAS);
@@ -413,20 +497,123 @@ TEST_F(FicheirosDados, AFailedRenameNamesItsFileAndLeavesNoTemporaryFile) {
     int resultado = -1;
     EXPECT_EQ(guardar(&resultado), "Erro ao escrever data/tarefas.csv\n");
     EXPECT_EQ(resultado, 0);
-    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS);
-    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
+    EXPECT_EQ(apoio::ler_ficheiro(REGAS), EXEMPLO_REGAS);
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), "antigo plantas\n");
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv tarefas.csv/ocupado ");
 }
 
-TEST_F(FicheirosDados, ATemporaryFileLeftByACrashIsReplaced) {
-    apoio::escrever_ficheiro("data/plantas.csv.tmp", "restos de uma execução interrompida");
-    preencher_exemplo();
+TEST_F(FicheirosDados, NothingAtATemporaryNameBlocksASave) {
+    struct Caso {
+        const char* nome;
+        void (*preparar)();
+        const char* deixado; // what must still be there after the save
+    };
+    for (const Caso& caso : {
+             Caso{"a file left by a run cut short",
+                  [] {
+                      apoio::escrever_ficheiro("data/plantas.csv.tmp",
+                                               "restos de uma execução interrompida");
+                  },
+                  ""},
+             Caso{"a directory", [] { fs::create_directories("data/plantas.csv.tmp/x"); },
+                  "plantas.csv.tmp plantas.csv.tmp/x "},
+             Caso{"a directory and a leftover file after it",
+                  [] {
+                      fs::create_directory("data/regas.csv.tmp");
+                      apoio::escrever_ficheiro("data/regas.csv.tmp.1", "restos");
+                  },
+                  "regas.csv.tmp "},
+         }) {
+        fs::remove_all("data");
+        fs::create_directory("data");
+        caso.preparar();
+        esvaziar();
+        preencher_exemplo();
+        EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n") << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS) << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro(REGAS), EXEMPLO_REGAS) << caso.nome;
+        std::string nomes = ficheiros_na_pasta();
+        for (const char* dados : {"plantas.csv ", "regas.csv ", "tarefas.csv "}) {
+            nomes.erase(nomes.find(dados), strlen(dados));
+        }
+        EXPECT_EQ(nomes, caso.deixado) << caso.nome;
+    }
+}
+
+ino_t inode_de(const char* caminho) {
+    struct stat estado {};
+    return stat(caminho, &estado) == 0 ? estado.st_ino : 0;
+}
+
+// What a save knows of a file holds only while the path names the same, unchanged file.
+TEST_F(FicheirosDados, AFileChangedSinceItWasLastSeenIsWrittenAgain) {
+    struct Caso {
+        const char* nome;
+        void (*mudar)();
+    };
+    for (const Caso& caso : {
+             Caso{"deleted", [] { std::remove(TAREFAS); }},
+             Caso{"edited to another size", [] { apoio::escrever_ficheiro(TAREFAS, "9,X,1,0\n"); }},
+             Caso{"edited in place to the same size",
+                  [] {
+                      std::string outro = EXEMPLO_TAREFAS;
+                      outro[2] = 'C';
+                      apoio::escrever_ficheiro(TAREFAS, outro);
+                      const timespec ontem[2] = {{0, UTIME_OMIT}, {time(nullptr) - 86400, 0}};
+                      utimensat(AT_FDCWD, TAREFAS, ontem, 0);
+                  }},
+             Caso{"replaced by a file of the same bytes",
+                  [] {
+                      apoio::escrever_ficheiro("data/outro", EXEMPLO_TAREFAS);
+                      std::rename("data/outro", TAREFAS);
+                  }},
+         }) {
+        escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+        carregar();
+        const ino_t plantas = inode_de(PLANTAS);
+        caso.mudar();
+        const ino_t tarefas = inode_de(TAREFAS);
+        EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n") << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS) << caso.nome;
+        EXPECT_NE(inode_de(TAREFAS), tarefas) << caso.nome;
+        EXPECT_EQ(inode_de(PLANTAS), plantas) << caso.nome;
+    }
+}
+
+TEST_F(FicheirosDados, ASaveThatChangesNothingWritesNothing) {
+    escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+    carregar();
+    const auto antes = apoio::conteudo_da_pasta("data");
+    const ino_t inodes[] = {inode_de(PLANTAS), inode_de(REGAS), inode_de(TAREFAS)};
     EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
-    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS);
-    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
+    EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
+    EXPECT_EQ(inode_de(PLANTAS), inodes[0]);
+    EXPECT_EQ(inode_de(REGAS), inodes[1]);
+    EXPECT_EQ(inode_de(TAREFAS), inodes[2]);
+    EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
 }
 
-TEST_F(FicheirosDados, SavedFilesHaveTheModeOfAPlainCreate) {
+// A failed save may have left its new bytes in a file's buffer: the next one must write them.
+TEST_F(FicheirosDados, AfterAFailedSaveTheNextOneWritesEveryChange) {
+    escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+    carregar();
+    apoio::capturar_saida([] { adicionar_planta(3, "Salsa", "P", "01/01/2026", 2, 100); });
+    fs::remove(TAREFAS);
+    fs::create_directories("data/tarefas.csv/ocupado");
+    EXPECT_EQ(guardar(), "Erro ao escrever data/tarefas.csv\n");
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS);
+    fs::remove_all(TAREFAS);
+    EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS),
+              std::string(EXEMPLO_PLANTAS) + "3,Salsa,P,01/01/2026,2,100\n");
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS);
+}
+
+TEST_F(FicheirosDados, ANewFileHasTheModeOfAPlainCreate) {
     for (const mode_t mascara : {mode_t{022}, mode_t{0}, mode_t{077}}) {
+        for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
+            std::remove(caminho);
+        }
         const mode_t anterior = umask(mascara);
         guardar();
         umask(anterior);
@@ -436,6 +623,38 @@ TEST_F(FicheirosDados, SavedFilesHaveTheModeOfAPlainCreate) {
             EXPECT_EQ(estado.st_mode & 0777, 0666 & ~mascara) << caminho;
         }
     }
+}
+
+TEST_F(FicheirosDados, AReplacedFileKeepsItsPermissionBits) {
+    for (const mode_t modo : {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0664}}) {
+        escrever("antigo\n", "antigo\n", "antigo\n");
+        for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
+            ASSERT_EQ(chmod(caminho, modo), 0);
+        }
+        preencher_exemplo();
+        EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
+        for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
+            struct stat estado {};
+            ASSERT_EQ(stat(caminho, &estado), 0);
+            EXPECT_EQ(estado.st_mode & 07777, modo) << caminho;
+        }
+        EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS);
+        esvaziar();
+    }
+}
+
+TEST_F(FicheirosDados, AReplacedFileKeepsItsOwnerWhereTheProcessMaySetIt) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only a privileged process can give a file to another owner";
+    }
+    escrever("antigo\n", "", "");
+    ASSERT_EQ(chown(PLANTAS, 4321, 8765), 0);
+    preencher_exemplo();
+    guardar();
+    struct stat estado {};
+    ASSERT_EQ(stat(PLANTAS, &estado), 0);
+    EXPECT_EQ(estado.st_uid, 4321u);
+    EXPECT_EQ(estado.st_gid, 8765u);
 }
 
 TEST_F(FicheirosDados, TheDataDirectoryLockKeepsASecondProgramOut) {

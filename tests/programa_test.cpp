@@ -13,6 +13,9 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -124,6 +127,9 @@ TEST_F(Programa, ASaveThatFailsPartWayReplacesNoFile) {
     for (const Caso& caso : {Caso{50, "Erro ao escrever data/plantas.csv\n"},
                              Caso{85, "Erro ao escrever data/tarefas.csv\n"}}) {
         SetUp();
+        // A blank line at its end, which loading passes over, makes the save rewrite the plants
+        // file too, although the command changes only the tasks.
+        apoio::escrever_ficheiro("data/plantas.csv", std::string(PLANTAS) + "\n");
         apoio::escrever_ficheiro("data/tarefas.csv", "1,Regar plantas,15,1\n"
                                                      "2,Adubar a roseira,120,0\n"
                                                      "3,Podar as sebes,130,0\n");
@@ -142,6 +148,93 @@ TEST_F(Programa, ASaveThatFailsPartWayReplacesNoFile) {
         EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes) << caso.erro;
         fs::remove_all("data");
     }
+}
+
+// A load that would drop records (here a repeated identifier) must first keep the file whole in a
+// copy; when the disk refuses the copy, the program ends rather than save over the only record.
+TEST_F(Programa, WhenTheCopyCannotBeWrittenTheProgramEndsWithoutReplacingTheFile) {
+    apoio::escrever_ficheiro("data/regas.csv", std::string(REGAS) + "3,2,101,300\n3,9,102,300\n");
+    const auto antes = apoio::conteudo_da_pasta("data");
+    const apoio::Execucao execucao =
+        executar("6\nMondar a horta\n140\n8\n", [] { limitar_ficheiros_a(40); });
+    EXPECT_EQ(execucao.saida,
+              "Plantas carregadas: 2\n"
+              "Rega registada com sucesso!\nRega registada com sucesso!\n"
+              "Rega registada com sucesso!\n"
+              "Erro: planta com ID 9 não encontrada\n"
+              "Erro ao criar a cópia data/regas.csv.bak\n"
+              "Erro: não há cópia de data/regas.csv; o programa termina sem o substituir.\n");
+    EXPECT_EQ(execucao.estado, 1);
+    EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
+}
+
+// Opening a FIFO for reading waits for a writer; a device or a socket holds no records at all.
+TEST_F(Programa, ADataFileThatIsNoRegularFileIsRefusedAtOnce) {
+    struct Caso {
+        const char* nome;
+        const char* caminho;
+        void (*preparar)(const char* caminho);
+        const char* saida;
+    };
+    const Caso casos[] = {
+        {"a FIFO for the plants", "data/plantas.csv",
+         [](const char* caminho) { ASSERT_EQ(mkfifo(caminho, 0644), 0); },
+         "Erro: não foi possível ler data/plantas.csv\n"},
+        {"a link to a device for the waterings", "data/regas.csv",
+         [](const char* caminho) { fs::create_symlink("/dev/zero", caminho); },
+         "Plantas carregadas: 2\nErro: não foi possível ler data/regas.csv\n"},
+        {"a socket for the tasks", "data/tarefas.csv",
+         [](const char* caminho) {
+             const int tomada = socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un endereco{};
+             endereco.sun_family = AF_UNIX;
+             snprintf(endereco.sun_path, sizeof endereco.sun_path, "%s", caminho);
+             ASSERT_EQ(bind(tomada, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
+             close(tomada);
+         },
+         "Plantas carregadas: 2\nRega registada com sucesso!\n"
+         "Rega registada com sucesso!\nRegas carregadas: 2\n"
+         "Erro: não foi possível ler data/tarefas.csv\n"},
+    };
+    for (const Caso& caso : casos) {
+        SetUp();
+        fs::remove(caso.caminho);
+        caso.preparar(caso.caminho);
+        const auto antes = apoio::conteudo_da_pasta("data");
+        const apoio::Execucao execucao = executar("1\n8\n");
+        EXPECT_EQ(execucao.saida, caso.saida) << caso.nome;
+        EXPECT_EQ(execucao.estado, 1) << caso.nome;
+        EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes) << caso.nome;
+        fs::remove_all("data");
+    }
+}
+
+// The program's output is a pipe whose reader has gone: every command is still carried out and
+// saved, and the exit status is what it would have been.
+TEST_F(Programa, AReaderThatGoesAwayStopsNoCommand) {
+    const auto sem_leitor = [] {
+        int tubo[2];
+        if (pipe(tubo) != 0) {
+            _exit(125);
+        }
+        close(tubo[0]);
+        dup2(tubo[1], STDOUT_FILENO);
+        close(tubo[1]);
+    };
+    std::string muitas_listagens;
+    for (int i = 0; i < 200; ++i) {
+        muitas_listagens += "1\n5\n";
+    }
+    const apoio::Execucao execucao =
+        executar(muitas_listagens + "6\nMondar a horta\n140\n3\n1 250\n8\n", sem_leitor);
+    EXPECT_EQ(execucao.estado, 0);
+    EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"),
+              std::string(TAREFAS) + "3,Mondar a horta,140,0\n");
+    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv"), std::string(REGAS) + "3,1,100,250\n");
+
+    fs::remove_all("data");
+    const apoio::Execucao sem_pasta = executar("6\nMondar a horta\n140\n8\n", sem_leitor);
+    EXPECT_EQ(sem_pasta.estado, 1);
 }
 
 // A running program, what it has put on the screen, and where the test types its answers.
@@ -304,6 +397,32 @@ TEST_P(SessaoCompleta, EveryOptionAnsweredPromptByPrompt) {
     EXPECT_EQ(apoio::ler_ficheiro("data/plantas.csv"), "1,Rosa,Rosa sp,10/05/2026,0,100\n");
     EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv"), "1,1,100,500\n");
     EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"), "1,Regar plantas,15,1\n");
+}
+
+// What the program last read of a file stands only while the path still names that file: one
+// deleted under it, while it waits at the menu, is written again by the next save.
+TEST_F(Programa, ADataFileDeletedWhileTheProgramRunsIsWrittenAgain) {
+    struct stat plantas_antes {};
+    ASSERT_EQ(stat("data/plantas.csv", &plantas_antes), 0);
+    Sessao sessao = abrir_com_tubos(pasta_.caminho());
+    ASSERT_GT(sessao.filho, 0);
+    ASSERT_TRUE(esperar(&sessao, "Opcao: ")) << sessao.ecra;
+    fs::remove("data/regas.csv");
+    fs::remove("data/tarefas.csv");
+    const std::string sair = "8\n";
+    ASSERT_EQ(write(sessao.escrita, sair.data(), sair.size()), static_cast<ssize_t>(sair.size()));
+    EXPECT_TRUE(esperar(&sessao, "Dados guardados com sucesso!\nDados guardados. A sair...\n"))
+        << sessao.ecra;
+    esperar_pelo_fim(&sessao);
+    int estado = -1;
+    waitpid(sessao.filho, &estado, 0);
+    fechar(&sessao);
+    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
+    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv"), REGAS);
+    EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"), TAREFAS);
+    struct stat plantas_depois {};
+    ASSERT_EQ(stat("data/plantas.csv", &plantas_depois), 0);
+    EXPECT_EQ(plantas_depois.st_ino, plantas_antes.st_ino);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ligacoes, SessaoCompleta, testing::Values(true, false),
