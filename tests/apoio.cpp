@@ -36,7 +36,7 @@ void remover_entrada(const std::string& caminho) {
 // A file of these bytes, for standard input, in a folder of its own. Its caller removes both as
 // soon as the file is open, so that nothing is left behind however the test ends.
 std::string escrever_entrada(const std::string& bytes) {
-    const std::string caminho = criar_pasta("hortivante-entrada-XXXXXX") + "/entrada";
+    std::string caminho = criar_pasta("hortivante-entrada-XXXXXX") + "/entrada";
     try {
         escrever_ficheiro(caminho, bytes);
     } catch (...) {
