@@ -33,6 +33,7 @@ constexpr int OUTRAS_COPIAS = 999;
 // A data file's path with the longest copy suffix, ".bak.999".
 constexpr int CAPACIDADE_CAMINHO_COPIA = 64;
 constexpr int BLOCO_LINHAS = 4096;
+constexpr int CAPACIDADE_CONTAGEM = 64;
 
 // The widest number a field holds, "-2147483648", and the room juntar_inteiro asks for.
 constexpr int LARGURA_INTEIRO = 11;
@@ -357,6 +358,17 @@ bool guardar_copia(int origem, const struct stat& estado, const FicheiroDados& f
     return true;
 }
 
+// "%s carregadas: %d\n", built by hand like the listings: a session that prints nothing through
+// printf never brings its code into memory.
+void escrever_contagem(const FicheiroDados& ficheiro) {
+    char linha[CAPACIDADE_CONTAGEM];
+    char* fim = juntar_texto(linha, ficheiro.registos);
+    fim = juntar_texto(fim, " carregadas: ");
+    fim = juntar_inteiro(fim, ficheiro.contar());
+    *fim++ = '\n';
+    escrever_saida(linha, fim);
+}
+
 bool recusar_ilegivel(const FicheiroDados& ficheiro, int descritor) {
     if (descritor >= 0) {
         close(descritor);
@@ -403,12 +415,10 @@ bool carregar_ficheiro(int indice) {
             return false;
         }
     } else if (leitor.blocos.inicio == 0) {
-        conhecidos[indice] =
-            Conhecido{leitor.blocos.fim,
-                      Identidade{estado.st_dev, estado.st_ino, estado.st_size, estado.st_mtim}};
+        conhecidos[indice] = Conhecido{leitor.blocos.fim, identidade_de(estado)};
     }
     close(descritor);
-    printf("%s carregadas: %d\n", ficheiro.registos, ficheiro.contar());
+    escrever_contagem(ficheiro);
     return true;
 }
 

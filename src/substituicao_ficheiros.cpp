@@ -78,11 +78,15 @@ int criar_temporario(Substituicao* substituicao) {
 
 } // namespace
 
+Identidade identidade_de(const struct stat& estado) {
+    return Identidade{estado.st_dev, estado.st_ino, estado.st_size, estado.st_mtim};
+}
+
 int obter_identidade(const char* caminho, struct stat* estado, Identidade* identidade) {
     if (stat(caminho, estado) != 0) {
         return 0;
     }
-    *identidade = Identidade{estado->st_dev, estado->st_ino, estado->st_size, estado->st_mtim};
+    *identidade = identidade_de(*estado);
     return 1;
 }
 
@@ -175,7 +179,7 @@ int fechar_substituicao(Substituicao* substituicao, Identidade* identidade) {
         sincronizar(substituicao->descritor) == 0 && fstat(substituicao->descritor, &estado) == 0;
     const bool fechado = close(substituicao->descritor) == 0;
     substituicao->descritor = -1;
-    *identidade = Identidade{estado.st_dev, estado.st_ino, estado.st_size, estado.st_mtim};
+    *identidade = identidade_de(estado);
     return no_disco && fechado ? 1 : 0;
 }
 

@@ -29,6 +29,9 @@ struct Substituicao {
     int descritor;                       // of the temporary file; -1 once closed
 };
 
+// The identity of the file that estado describes.
+Identidade identidade_de(const struct stat& estado);
+
 // Fills *estado and *identidade from the file that caminho names, links followed. 0 when
 // nothing is there (or it cannot be looked at).
 int obter_identidade(const char* caminho, struct stat* estado, Identidade* identidade);

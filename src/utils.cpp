@@ -9,7 +9,6 @@
 #include "utils.hpp"
 
 #include <cerrno>
-#include <charconv>
 #include <climits>
 #include <cstring>
 #include <unistd.h>
@@ -58,13 +57,34 @@ void devolver(FonteTexto* fonte, int c) {
     }
 }
 
-int tomar(LeitorBlocos* leitor) {
-    return tomar_byte(leitor);
+// A file read in blocks, scanned through a copy of its position that the compiler can keep in
+// registers; ler_numero writes the position back once the number is read.
+struct FonteBlocos {
+    LeitorBlocos* leitor;
+    const char* atual;
+    const char* fim;
+};
+
+// Out of line, so that the byte taken from the block stays a compare and a load.
+[[gnu::noinline]] int tomar_de_bloco_novo(FonteBlocos* fonte) {
+    LeitorBlocos* const leitor = fonte->leitor;
+    leitor->posicao = static_cast<int>(fonte->atual - leitor->bloco);
+    const int c = tomar_byte_de_bloco_novo(leitor);
+    fonte->atual = leitor->bloco + leitor->posicao;
+    fonte->fim = leitor->bloco + leitor->fim;
+    return c;
 }
 
-void devolver(LeitorBlocos* leitor, int c) {
+int tomar(FonteBlocos* fonte) {
+    if (fonte->atual < fonte->fim) {
+        return static_cast<unsigned char>(*fonte->atual++);
+    }
+    return tomar_de_bloco_novo(fonte);
+}
+
+void devolver(FonteBlocos* fonte, int c) {
     if (c != EOF) {
-        devolver_byte(leitor);
+        --fonte->atual;
     }
 }
 
@@ -142,17 +162,6 @@ void copiar_texto(char* destino, size_t capacidade, const char* texto) {
     const size_t tamanho = strnlen(texto, capacidade - 1);
     memcpy(destino, texto, tamanho);
     destino[tamanho] = '\0';
-}
-
-char* juntar_inteiro(char* destino, long long valor) {
-    constexpr int ALGARISMOS_MAXIMOS = 20;
-    return std::to_chars(destino, destino + ALGARISMOS_MAXIMOS, valor).ptr;
-}
-
-char* juntar_texto(char* destino, const char* texto) {
-    const size_t tamanho = strlen(texto);
-    memcpy(destino, texto, tamanho);
-    return destino + tamanho;
 }
 
 void escrever_saida(const char* inicio, const char* fim) {
@@ -245,7 +254,10 @@ Leitura ler_numero(FILE* fluxo, int* valor) {
 }
 
 Leitura ler_numero(LeitorBlocos* leitor, int* valor) {
-    return ler_numero_de(leitor, valor);
+    FonteBlocos fonte{leitor, leitor->bloco + leitor->posicao, leitor->bloco + leitor->fim};
+    const Leitura leitura = ler_numero_de(&fonte, valor);
+    leitor->posicao = static_cast<int>(fonte.atual - leitor->bloco);
+    return leitura;
 }
 
 int ler_inteiro(const char* prompt) {

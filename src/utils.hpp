@@ -2,8 +2,11 @@
 // rules and scans that the console and the data files share.
 #pragma once
 
+#include <algorithm>
+#include <charconv>
 #include <cstddef>
 #include <cstdio>
+#include <cstring>
 
 // The current day as a day number (01/01/2026 is day 0). Always 100.
 int obter_data_atual();
@@ -37,11 +40,17 @@ bool texto_gravavel(const char* texto);
 void copiar_texto(char* destino, size_t capacidade, const char* texto);
 
 // Writes valor in plain decimal at destino, which has room for 20 bytes. Returns the end of what
-// was written; nothing is terminated.
-char* juntar_inteiro(char* destino, long long valor);
+// was written; nothing is terminated. Inline, like juntar_texto: a listing's fixed words then
+// cost a few stores each.
+inline char* juntar_inteiro(char* destino, long long valor) {
+    constexpr int ALGARISMOS_MAXIMOS = 20;
+    return std::to_chars(destino, destino + ALGARISMOS_MAXIMOS, valor).ptr;
+}
 
 // Copies the bytes of the terminated texto, without the terminator, to destino. Returns the end.
-char* juntar_texto(char* destino, const char* texto);
+inline char* juntar_texto(char* destino, const char* texto) {
+    return std::copy_n(texto, strlen(texto), destino);
+}
 
 // Writes the bytes from inicio up to fim to standard output, as a printf of them would.
 void escrever_saida(const char* inicio, const char* fim);
@@ -68,7 +77,7 @@ LeitorBlocos abrir_leitor(int descritor, char* bloco, int capacidade);
 int tomar_byte_de_bloco_novo(LeitorBlocos* leitor);
 
 // The next byte of the file, or EOF at its end or on a read error (then leitor->erro is set).
-inline int tomar_byte(LeitorBlocos* leitor) {
+[[gnu::always_inline]] inline int tomar_byte(LeitorBlocos* leitor) {
     if (leitor->posicao < leitor->fim) {
         return static_cast<unsigned char>(leitor->bloco[leitor->posicao++]);
     }
@@ -76,7 +85,7 @@ inline int tomar_byte(LeitorBlocos* leitor) {
 }
 
 // Gives back the byte last taken, so that the next tomar_byte takes it again. Never after EOF.
-inline void devolver_byte(LeitorBlocos* leitor) {
+[[gnu::always_inline]] inline void devolver_byte(LeitorBlocos* leitor) {
     --leitor->posicao;
 }
 

@@ -22,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 const char* const PLANTAS = "data/plantas.csv";
 const char* const REGAS = "data/regas.csv";
@@ -224,10 +225,9 @@ TEST_F(FicheirosDados, ARecordThatCannotBeReadEndsTheFileWithAWarningAndACopy) {
              Caso{"a number beyond 32 bits", "1,Rosa,R,d,3,100\n2,Cacto,C,d,4,2147483648\n", 2, 1},
              Caso{"a line break inside an earlier text", "1,Rosa\n\nR,E,d,3,100\n\n2;x\n", 5, 1},
              Caso{"junk after the last number", "1,Rosa,R,d,3,100;\n", 1, 1},
-             Caso{"a NUL byte inside a name",
-                  std::string("1,Rosa,R,d,3,100\n2,Ro\0sa,R,d,3,9\n", 32), 2, 1},
-             Caso{"a NUL byte opening a species", std::string("1,Rosa,\0R,d,3,100\n", 19), 1, 0},
-             Caso{"a NUL byte ending a date", std::string("\n\n1,Rosa,R,d\0,3,100\n", 21), 3, 0},
+             Caso{"a NUL byte inside a name", "1,Rosa,R,d,3,100\n2,Ro\0sa,R,d,3,9\n"s, 2, 1},
+             Caso{"a NUL byte opening a species", "1,Rosa,\0R,d,3,100\n"s, 1, 0},
+             Caso{"a NUL byte ending a date", "\n\n1,Rosa,R,d\0,3,100\n"s, 3, 0},
          }) {
         escrever(caso.plantas, "", "");
         std::remove("data/plantas.csv.bak");
@@ -243,6 +243,51 @@ TEST_F(FicheirosDados, ARecordThatCannotBeReadEndsTheFileWithAWarningAndACopy) {
         EXPECT_EQ(get_total_plantas(), carregadas) << caso.nome;
         EXPECT_EQ(apoio::ler_ficheiro("data/plantas.csv.bak"), caso.plantas) << caso.nome;
     }
+}
+
+// A hand-edited file may be far larger than any table: it is read in blocks, and a record, a
+// text or a number that straddles two blocks reads as if the file were one piece.
+TEST_F(FicheirosDados, AHandEditedFileOfTensOfMegabytesLoadsInFull) {
+    const char espacos[] = {' ', '\n', '\t', '\r', '\n'};
+    std::string plantas;
+    std::string regas;
+    for (int id = 1; id <= MAX_PLANTAS; ++id) {
+        plantas.append(static_cast<size_t>(id * 997 % 3000), espacos[id % 5]);
+        plantas += std::to_string(id) + ",Planta " +
+                   std::string(static_cast<size_t>(id % 40), 'n') + ",Especie " +
+                   std::to_string(id) + ",10/05/2026," + std::to_string(id % 9) + "," +
+                   std::to_string(90 + id % 10) + "\n";
+    }
+    for (int i = 1; i <= MAX_REGAS; ++i) {
+        regas.append(60000, i % 2 == 0 ? '\n' : ' ');
+        const std::string zeros(i == 250 ? 100000 : 0, '0');
+        regas += std::to_string(i) + "," + std::to_string((i - 1) % MAX_PLANTAS + 1) + "," +
+                 std::to_string(100 + i) + "," + zeros + std::to_string(i * 3) + "\n";
+    }
+    escrever(plantas, regas, "1,Podar,3,1\n");
+    ASSERT_GT(regas.size(), 30000000u);
+
+    const std::string saida = carregar();
+    EXPECT_EQ(saida.find("Aviso"), std::string::npos);
+    EXPECT_NE(saida.find("Plantas carregadas: 100\n"), std::string::npos);
+    EXPECT_NE(saida.find("Regas carregadas: 500\n"), std::string::npos);
+    const std::string carregado = descrever_tabelas();
+
+    esvaziar();
+    apoio::capturar_saida([] {
+        for (int id = 1; id <= MAX_PLANTAS; ++id) {
+            adicionar_planta(
+                id, ("Planta " + std::string(static_cast<size_t>(id % 40), 'n')).c_str(),
+                ("Especie " + std::to_string(id)).c_str(), "10/05/2026", id % 9, 90 + id % 10);
+        }
+        for (int i = 1; i <= MAX_REGAS; ++i) {
+            registrar_rega((i - 1) % MAX_PLANTAS + 1, 100 + i, i * 3);
+        }
+        criar_tarefa("Podar", 3);
+        concluir_tarefa(1);
+    });
+    EXPECT_EQ(carregado, descrever_tabelas());
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
 }
 
 TEST_F(FicheirosDados, OnlyWhiteSpaceLeftAtTheEndIsNoWarning) {
@@ -303,7 +348,7 @@ TEST_F(FicheirosDados, AFileBeyondTheCapacityLoadsUpToIt) {
     for (int id = 1; id <= MAX_PLANTAS + 1; ++id) {
         plantas += std::to_string(id) + ",Planta,Especie,10/05/2026,3,100\n";
     }
-    escrever(plantas.c_str(), "", "");
+    escrever(plantas, "", "");
     EXPECT_EQ(carregar(), "Erro: limite máximo de plantas atingido (100)\n"
                           "Aviso: cópia do ficheiro original guardada em data/plantas.csv.bak\n"
                           "Plantas carregadas: 100\nRegas carregadas: 0\n"
@@ -340,7 +385,7 @@ TEST_F(FicheirosDados, ATaskRefusedForAFullListIsNotCompleted) {
         tarefas += std::to_string(id) + ",Tarefa,1,0\n";
     }
     tarefas += "201,Extra,1,1\n";
-    escrever("", "", tarefas.c_str());
+    escrever("", "", tarefas);
     const std::string saida = carregar();
     EXPECT_NE(saida.find("Erro: limite máximo de tarefas atingido (200)\n"
                          "Aviso: cópia do ficheiro original guardada em data/tarefas.csv.bak\n"
@@ -693,7 +738,7 @@ TEST_F(FicheirosDados, EveryTruncationOfAValidFileLoadsItsWholeRecords) {
                                     "tarefa 2|Adubar a roseira|120|0\n"};
     for (size_t tamanho = 0; tamanho <= completo.size(); ++tamanho) {
         const std::string parte = completo.substr(0, tamanho);
-        escrever("", "", parte.c_str());
+        escrever("", "", parte);
         std::remove("data/tarefas.csv.bak");
         const std::string saida = carregar();
         std::string esperado;

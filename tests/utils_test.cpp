@@ -4,8 +4,11 @@
 
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -86,6 +89,30 @@ TEST_P(LerNumero, ConsumesWhatPercentDWould) {
     EXPECT_EQ(apoio::resto_da_entrada(), caso.resto);
 }
 
+// A file read in blocks of any size, down to one byte, scans as the stream does: a number that
+// straddles two blocks is never cut.
+TEST_P(LerNumero, ScansAFileReadInBlocksOfAnySizeAsTheStream) {
+    const CasoNumero& caso = GetParam();
+    apoio::PastaTemporaria pasta;
+    apoio::escrever_ficheiro("numero", caso.entrada);
+    for (const int capacidade : {1, 2, 3, 5, 8, 64}) {
+        const int descritor = open("numero", O_RDONLY);
+        ASSERT_GE(descritor, 0);
+        char bloco[64];
+        LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade);
+        int valor = -7777;
+        EXPECT_EQ(ler_numero(&leitor, &valor), caso.leitura) << capacidade;
+        EXPECT_EQ(valor, caso.leitura == Leitura::numero ? caso.valor : -7777) << capacidade;
+        std::string resto;
+        for (int c = tomar_byte(&leitor); c != EOF; c = tomar_byte(&leitor)) {
+            resto.push_back(static_cast<char>(c));
+        }
+        EXPECT_EQ(resto, caso.resto) << capacidade;
+        EXPECT_FALSE(leitor.erro);
+        close(descritor);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Entradas, LerNumero,
     testing::Values(CasoNumero{"42\n", Leitura::numero, 42, "\n"},
@@ -104,6 +131,80 @@ INSTANTIATE_TEST_SUITE_P(
                     CasoNumero{"- 5\n", Leitura::sem_numero, 0, " 5\n"},
                     CasoNumero{"", Leitura::fim, 0, ""}, CasoNumero{" \n\t\n", Leitura::fim, 0, ""},
                     CasoNumero{"  -", Leitura::fim, 0, ""}, CasoNumero{"+", Leitura::fim, 0, ""}));
+
+TEST(LeitorBlocos, KeepsAFileThatFitsWholeFromItsFirstByte) {
+    apoio::PastaTemporaria pasta;
+    const std::string bytes = "1,Rosa,R,d,3,100\n";
+    apoio::escrever_ficheiro("cabe", bytes);
+    for (const int capacidade : {static_cast<int>(bytes.size()) + 1, 64}) {
+        const int descritor = open("cabe", O_RDONLY);
+        char bloco[64];
+        LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade);
+        while (tomar_byte(&leitor) != EOF) {
+        }
+        EXPECT_EQ(leitor.inicio, 0);
+        EXPECT_EQ(std::string(bloco, static_cast<size_t>(leitor.fim)), bytes);
+        close(descritor);
+    }
+    const int descritor = open("cabe", O_RDONLY);
+    char bloco[8];
+    LeitorBlocos leitor = abrir_leitor(descritor, bloco, sizeof bloco);
+    std::string lido;
+    for (int c = tomar_byte(&leitor); c != EOF; c = tomar_byte(&leitor)) {
+        lido.push_back(static_cast<char>(c));
+        EXPECT_EQ(posicao_no_ficheiro(&leitor), static_cast<long long>(lido.size()));
+    }
+    EXPECT_EQ(lido, bytes);
+    EXPECT_GT(leitor.inicio, 0);
+    close(descritor);
+}
+
+TEST(LeitorBlocos, ARefusedReadEndsTheFileAndIsNoted) {
+    apoio::PastaTemporaria pasta;
+    std::filesystem::create_directory("pasta");
+    const int descritor = open("pasta", O_RDONLY | O_DIRECTORY);
+    char bloco[8];
+    LeitorBlocos leitor = abrir_leitor(descritor, bloco, sizeof bloco);
+    EXPECT_EQ(tomar_byte(&leitor), EOF);
+    EXPECT_TRUE(leitor.erro);
+    int valor = 0;
+    EXPECT_EQ(ler_numero(&leitor, &valor), Leitura::fim);
+    close(descritor);
+}
+
+TEST(RegrasPartilhadas, WhiteSpaceIsTheSameSixBytesEverywhere) {
+    std::string espacos;
+    for (int c = -1; c < 256; ++c) {
+        if (e_espaco(c)) {
+            espacos.push_back(static_cast<char>(c));
+        }
+    }
+    EXPECT_EQ(espacos, "\t\n\v\f\r ");
+}
+
+TEST(RegrasPartilhadas, ADataFileCarriesOnlyNonEmptyTextsWithoutCommas) {
+    EXPECT_TRUE(texto_gravavel("Rosa"));
+    EXPECT_TRUE(texto_gravavel(" "));
+    EXPECT_FALSE(texto_gravavel(""));
+    EXPECT_FALSE(texto_gravavel(","));
+    EXPECT_FALSE(texto_gravavel("Rosa, a vermelha"));
+}
+
+TEST(RegrasPartilhadas, TextsAndNumbersAreJoinedAsPrintfWouldWriteThem) {
+    char linha[64];
+    char* fim = juntar_texto(linha, "ID: ");
+    fim = juntar_inteiro(fim, INT_MIN);
+    fim = juntar_texto(fim, " | ");
+    fim = juntar_inteiro(fim, 0);
+    fim = juntar_texto(fim, " ");
+    fim = juntar_inteiro(fim, -9223372036854775807LL - 1);
+    EXPECT_EQ(std::string(linha, fim), "ID: -2147483648 | 0 -9223372036854775808");
+    char campo[5];
+    copiar_texto(campo, sizeof campo, "Manjericão");
+    EXPECT_STREQ(campo, "Manj");
+    copiar_texto(campo, sizeof campo, "");
+    EXPECT_STREQ(campo, "");
+}
 
 TEST(LerInteiro, WritesThePromptAsItStandsAndDiscardsTheRestOfTheLine) {
     apoio::usar_entrada("  -42abc\nseguinte\n");
