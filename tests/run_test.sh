@@ -8,6 +8,10 @@
 # byte.
 # Usage: tests/run_test.sh
 set -euo pipefail
+if [ $# -ne 0 ]; then
+  echo "usage: tests/run_test.sh   (no arguments)" >&2
+  exit 2
+fi
 top=$(cd "$(dirname "$0")/.." && pwd)
 sessao=$top/tests/instalacao/1
 trabalho=$(mktemp -d "${TMPDIR:-/tmp}/hortivante-run-XXXXXX")
