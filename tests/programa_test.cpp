@@ -78,6 +78,8 @@ TEST_F(Programa, TheLockIsGivenUpWhenTheProgramEnds) {
     EXPECT_EQ(executar("8\n").estado, 0);
 }
 
+// A FIFO would make a plain open wait for a writer, and a device or a socket holds no records:
+// any file that is not a regular one is refused at once, without being read.
 TEST_F(Programa, ADataFileThatCannotBeReadIsNeverOverwritten) {
     struct Caso {
         const char* nome;
@@ -94,6 +96,25 @@ TEST_F(Programa, ADataFileThatCannotBeReadIsNeverOverwritten) {
              "Plantas carregadas: 2\nErro: não foi possível ler data/regas.csv\n"},
         Caso{"tasks file is a directory", "data/tarefas.csv",
              [](const char* caminho) { fs::create_directories(fs::path(caminho) / "x"); },
+             "Plantas carregadas: 2\nRega registada com sucesso!\n"
+             "Rega registada com sucesso!\nRegas carregadas: 2\n"
+             "Erro: não foi possível ler data/tarefas.csv\n"},
+        Caso{"plants file is a FIFO", "data/plantas.csv",
+             [](const char* caminho) { ASSERT_EQ(mkfifo(caminho, 0644), 0); },
+             "Erro: não foi possível ler data/plantas.csv\n"},
+        Caso{"waterings file links to a device", "data/regas.csv",
+             [](const char* caminho) { fs::create_symlink("/dev/zero", caminho); },
+             "Plantas carregadas: 2\nErro: não foi possível ler data/regas.csv\n"},
+        Caso{"tasks file is a socket", "data/tarefas.csv",
+             [](const char* caminho) {
+                 const int tomada = socket(AF_UNIX, SOCK_STREAM, 0);
+                 sockaddr_un endereco{};
+                 endereco.sun_family = AF_UNIX;
+                 snprintf(endereco.sun_path, sizeof endereco.sun_path, "%s", caminho);
+                 ASSERT_EQ(bind(tomada, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco),
+                           0);
+                 close(tomada);
+             },
              "Plantas carregadas: 2\nRega registada com sucesso!\n"
              "Rega registada com sucesso!\nRegas carregadas: 2\n"
              "Erro: não foi possível ler data/tarefas.csv\n"},
@@ -166,47 +187,6 @@ TEST_F(Programa, WhenTheCopyCannotBeWrittenTheProgramEndsWithoutReplacingTheFile
               "Erro: não há cópia de data/regas.csv; o programa termina sem o substituir.\n");
     EXPECT_EQ(execucao.estado, 1);
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
-}
-
-// Opening a FIFO for reading waits for a writer; a device or a socket holds no records at all.
-TEST_F(Programa, ADataFileThatIsNoRegularFileIsRefusedAtOnce) {
-    struct Caso {
-        const char* nome;
-        const char* caminho;
-        void (*preparar)(const char* caminho);
-        const char* saida;
-    };
-    const Caso casos[] = {
-        {"a FIFO for the plants", "data/plantas.csv",
-         [](const char* caminho) { ASSERT_EQ(mkfifo(caminho, 0644), 0); },
-         "Erro: não foi possível ler data/plantas.csv\n"},
-        {"a link to a device for the waterings", "data/regas.csv",
-         [](const char* caminho) { fs::create_symlink("/dev/zero", caminho); },
-         "Plantas carregadas: 2\nErro: não foi possível ler data/regas.csv\n"},
-        {"a socket for the tasks", "data/tarefas.csv",
-         [](const char* caminho) {
-             const int tomada = socket(AF_UNIX, SOCK_STREAM, 0);
-             sockaddr_un endereco{};
-             endereco.sun_family = AF_UNIX;
-             snprintf(endereco.sun_path, sizeof endereco.sun_path, "%s", caminho);
-             ASSERT_EQ(bind(tomada, reinterpret_cast<sockaddr*>(&endereco), sizeof endereco), 0);
-             close(tomada);
-         },
-         "Plantas carregadas: 2\nRega registada com sucesso!\n"
-         "Rega registada com sucesso!\nRegas carregadas: 2\n"
-         "Erro: não foi possível ler data/tarefas.csv\n"},
-    };
-    for (const Caso& caso : casos) {
-        SetUp();
-        fs::remove(caso.caminho);
-        caso.preparar(caso.caminho);
-        const auto antes = apoio::conteudo_da_pasta("data");
-        const apoio::Execucao execucao = executar("1\n8\n");
-        EXPECT_EQ(execucao.saida, caso.saida) << caso.nome;
-        EXPECT_EQ(execucao.estado, 1) << caso.nome;
-        EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes) << caso.nome;
-        fs::remove_all("data");
-    }
 }
 
 // The program's output is a pipe whose reader has gone: every command is still carried out and
