@@ -125,6 +125,9 @@ Execucao executar_programa(const std::string& pasta, const std::string& entrada,
     fflush(nullptr);
     const pid_t filho = fork();
     if (filho < 0) {
+        for (const int descritor : {descritor_entrada, saida[0], saida[1], erros[0], erros[1]}) {
+            close(descritor);
+        }
         throw std::runtime_error("fork");
     }
     if (filho == 0) {
@@ -185,9 +188,9 @@ std::map<std::string, std::string> conteudo_da_pasta(const std::string& pasta) {
 
 void usar_entrada(const std::string& bytes) {
     const std::string caminho = escrever_entrada(bytes);
-    FILE* const entrada = freopen(caminho.c_str(), "r", stdin);
+    const bool aberta = freopen(caminho.c_str(), "r", stdin) != nullptr;
     remover_entrada(caminho);
-    if (entrada == nullptr) {
+    if (!aberta) {
         throw std::runtime_error("freopen stdin");
     }
 }
