@@ -102,7 +102,7 @@ void carregar(benchmark::State& estado) {
     preencher(static_cast<int>(estado.range(0)));
     remover_ficheiros();
     guardar_dados();
-    for (auto _ : estado) {
+    while (estado.KeepRunning()) {
         inicializar_plantas();
         inicializar_regas();
         inicializar_tarefas();
@@ -115,7 +115,7 @@ void guardar_tudo(benchmark::State& estado) {
     Pasta pasta;
     SemSaida sem_saida;
     preencher(static_cast<int>(estado.range(0)));
-    for (auto _ : estado) {
+    while (estado.KeepRunning()) {
         estado.PauseTiming();
         remover_ficheiros();
         estado.ResumeTiming();
@@ -129,7 +129,7 @@ void guardar_sem_alteracoes(benchmark::State& estado) {
     SemSaida sem_saida;
     preencher(static_cast<int>(estado.range(0)));
     guardar_dados();
-    for (auto _ : estado) {
+    while (estado.KeepRunning()) {
         benchmark::DoNotOptimize(guardar_dados());
     }
 }

@@ -28,9 +28,46 @@ std::string criar_pasta(const char* modelo) {
     return caminho;
 }
 
-std::string ficheiro_de_entrada() {
-    static const std::string pasta = criar_pasta("hortivante-entrada-XXXXXX");
-    return pasta + "/entrada";
+void remover_entrada(const std::string& caminho) {
+    std::error_code ignorado;
+    std::filesystem::remove_all(std::filesystem::path(caminho).parent_path(), ignorado);
+}
+
+// A file of these bytes, for standard input, in a folder of its own. Its caller removes both as
+// soon as the file is open, so that nothing is left behind however the test ends.
+std::string escrever_entrada(const std::string& bytes) {
+    std::string caminho = criar_pasta("hortivante-entrada-XXXXXX") + "/entrada";
+    try {
+        escrever_ficheiro(caminho, bytes);
+    } catch (...) {
+        remover_entrada(caminho);
+        throw;
+    }
+    return caminho;
+}
+
+// A test may take away the rights to a folder it made; they are given back so that the folder
+// can be removed.
+void permitir_remocao(const std::filesystem::path& pasta) {
+    std::error_code ignorado;
+    std::filesystem::permissions(pasta, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignorado);
+    std::error_code erro;
+    for (std::filesystem::directory_iterator i(pasta, erro), fim; !erro && i != fim;
+         i.increment(erro)) {
+        if (i->is_directory(ignorado) && !i->is_symlink(ignorado)) {
+            permitir_remocao(i->path());
+        }
+    }
+}
+
+void remover_pasta(const std::string& caminho) {
+    std::error_code erro;
+    std::filesystem::remove_all(caminho, erro);
+    if (erro) {
+        permitir_remocao(caminho);
+        std::filesystem::remove_all(caminho, erro);
+    }
 }
 
 // No run of the program may take this long: a hang fails the test instead of the whole suite.
@@ -73,27 +110,34 @@ void ler_ate_ao_fim(int saida, int erros, Execucao* execucao) {
 
 Execucao executar_programa(const std::string& pasta, const std::string& entrada,
                            const std::function<void()>& preparar) {
-    const std::string trabalho = criar_pasta("hortivante-execucao-XXXXXX");
-    const std::string caminho_entrada = trabalho + "/entrada";
-    escrever_ficheiro(caminho_entrada, entrada);
+    const std::string caminho_entrada = escrever_entrada(entrada);
+    const int descritor_entrada = open(caminho_entrada.c_str(), O_RDONLY | O_CLOEXEC);
+    remover_entrada(caminho_entrada);
+    if (descritor_entrada < 0) {
+        throw std::runtime_error("open " + caminho_entrada);
+    }
     int saida[2];
     int erros[2];
     if (pipe(saida) != 0 || pipe(erros) != 0) {
+        close(descritor_entrada);
         throw std::runtime_error("pipe");
     }
     fflush(nullptr);
     const pid_t filho = fork();
     if (filho < 0) {
+        for (const int descritor : {descritor_entrada, saida[0], saida[1], erros[0], erros[1]}) {
+            close(descritor);
+        }
         throw std::runtime_error("fork");
     }
     if (filho == 0) {
-        const int descritores[] = {open(caminho_entrada.c_str(), O_RDONLY), saida[1], erros[1]};
+        const int descritores[] = {descritor_entrada, saida[1], erros[1]};
         for (int i = 0; i < 3; ++i) {
-            if (descritores[i] < 0 || dup2(descritores[i], i) < 0) {
+            if (dup2(descritores[i], i) < 0) {
                 _exit(125);
             }
         }
-        for (const int descritor : {descritores[0], saida[0], saida[1], erros[0], erros[1]}) {
+        for (const int descritor : {saida[0], saida[1], erros[0], erros[1]}) {
             close(descritor);
         }
         if (chdir(pasta.c_str()) != 0) {
@@ -107,6 +151,7 @@ Execucao executar_programa(const std::string& pasta, const std::string& entrada,
         execl(caminho.c_str(), caminho.c_str(), static_cast<char*>(nullptr));
         _exit(126);
     }
+    close(descritor_entrada);
     close(saida[1]);
     close(erros[1]);
     Execucao execucao{"", "", 0};
@@ -115,7 +160,6 @@ Execucao executar_programa(const std::string& pasta, const std::string& entrada,
     while (waitpid(filho, &estado, 0) < 0 && errno == EINTR) {
     }
     execucao.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
-    std::filesystem::remove_all(trabalho);
     return execucao;
 }
 
@@ -143,9 +187,10 @@ std::map<std::string, std::string> conteudo_da_pasta(const std::string& pasta) {
 }
 
 void usar_entrada(const std::string& bytes) {
-    const std::string caminho = ficheiro_de_entrada();
-    escrever_ficheiro(caminho, bytes);
-    if (freopen(caminho.c_str(), "r", stdin) == nullptr) {
+    const std::string caminho = escrever_entrada(bytes);
+    const bool aberta = freopen(caminho.c_str(), "r", stdin) != nullptr;
+    remover_entrada(caminho);
+    if (!aberta) {
         throw std::runtime_error("freopen stdin");
     }
 }
@@ -200,13 +245,18 @@ void escrever_ficheiro(const std::string& caminho, const std::string& bytes) {
 PastaTemporaria::PastaTemporaria()
     : caminho_(criar_pasta("hortivante-teste-XXXXXX")),
       anterior_(std::filesystem::current_path().string()) {
-    std::filesystem::current_path(caminho_);
+    std::error_code erro;
+    std::filesystem::current_path(caminho_, erro);
+    if (erro) {
+        remover_pasta(caminho_);
+        throw std::runtime_error("chdir " + caminho_);
+    }
 }
 
 PastaTemporaria::~PastaTemporaria() {
-    std::filesystem::current_path(anterior_);
     std::error_code ignorado;
-    std::filesystem::remove_all(caminho_, ignorado);
+    std::filesystem::current_path(anterior_, ignorado);
+    remover_pasta(caminho_);
 }
 
 } // namespace apoio

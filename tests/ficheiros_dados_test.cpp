@@ -553,22 +553,23 @@ TEST_F(FicheirosDados, NothingAtATemporaryNameBlocksASave) {
         void (*preparar)();
         const char* deixado; // what must still be there after the save
     };
-    for (const Caso& caso : {
-             Caso{"a file left by a run cut short",
-                  [] {
-                      apoio::escrever_ficheiro("data/plantas.csv.tmp",
-                                               "restos de uma execução interrompida");
-                  },
-                  ""},
-             Caso{"a directory", [] { fs::create_directories("data/plantas.csv.tmp/x"); },
-                  "plantas.csv.tmp plantas.csv.tmp/x "},
-             Caso{"a directory and a leftover file after it",
-                  [] {
-                      fs::create_directory("data/regas.csv.tmp");
-                      apoio::escrever_ficheiro("data/regas.csv.tmp.1", "restos");
-                  },
-                  "regas.csv.tmp "},
-         }) {
+    const Caso casos[] = {
+        Caso{"a file left by a run cut short",
+             [] {
+                 apoio::escrever_ficheiro("data/plantas.csv.tmp",
+                                          "restos de uma execução interrompida");
+             },
+             ""},
+        Caso{"a directory", [] { fs::create_directories("data/plantas.csv.tmp/x"); },
+             "plantas.csv.tmp plantas.csv.tmp/x "},
+        Caso{"a directory and a leftover file after it",
+             [] {
+                 fs::create_directory("data/regas.csv.tmp");
+                 apoio::escrever_ficheiro("data/regas.csv.tmp.1", "restos");
+             },
+             "regas.csv.tmp "},
+    };
+    for (const Caso& caso : casos) {
         fs::remove_all("data");
         fs::create_directory("data");
         caso.preparar();
@@ -596,23 +597,24 @@ TEST_F(FicheirosDados, AFileChangedSinceItWasLastSeenIsWrittenAgain) {
         const char* nome;
         void (*mudar)();
     };
-    for (const Caso& caso : {
-             Caso{"deleted", [] { std::remove(TAREFAS); }},
-             Caso{"edited to another size", [] { apoio::escrever_ficheiro(TAREFAS, "9,X,1,0\n"); }},
-             Caso{"edited in place to the same size",
-                  [] {
-                      std::string outro = EXEMPLO_TAREFAS;
-                      outro[2] = 'C';
-                      apoio::escrever_ficheiro(TAREFAS, outro);
-                      const timespec ontem[2] = {{0, UTIME_OMIT}, {time(nullptr) - 86400, 0}};
-                      utimensat(AT_FDCWD, TAREFAS, ontem, 0);
-                  }},
-             Caso{"replaced by a file of the same bytes",
-                  [] {
-                      apoio::escrever_ficheiro("data/outro", EXEMPLO_TAREFAS);
-                      std::rename("data/outro", TAREFAS);
-                  }},
-         }) {
+    const Caso casos[] = {
+        Caso{"deleted", [] { std::remove(TAREFAS); }},
+        Caso{"edited to another size", [] { apoio::escrever_ficheiro(TAREFAS, "9,X,1,0\n"); }},
+        Caso{"edited in place to the same size",
+             [] {
+                 std::string outro = EXEMPLO_TAREFAS;
+                 outro[2] = 'C';
+                 apoio::escrever_ficheiro(TAREFAS, outro);
+                 const timespec ontem[2] = {{0, UTIME_OMIT}, {time(nullptr) - 86400, 0}};
+                 utimensat(AT_FDCWD, TAREFAS, ontem, 0);
+             }},
+        Caso{"replaced by a file of the same bytes",
+             [] {
+                 apoio::escrever_ficheiro("data/outro", EXEMPLO_TAREFAS);
+                 std::rename("data/outro", TAREFAS);
+             }},
+    };
+    for (const Caso& caso : casos) {
         escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
         carregar();
         const ino_t plantas = inode_de(PLANTAS);

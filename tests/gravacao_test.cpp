@@ -3,8 +3,10 @@
 
 #include "apoio.hpp"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <ostream>
 #include <string>
 #include <sys/stat.h>
@@ -79,9 +81,8 @@ TEST_P(CadaComando, RewritesOnlyTheFilesWhoseBytesChange) {
     ASSERT_EQ(executar("8\n").estado, 0);
     ASSERT_EQ(apoio::ler_ficheiro("data/plantas.csv"), PLANTAS);
     std::vector<Marca> antes;
-    for (const char* ficheiro : FICHEIROS) {
-        antes.push_back(marcar(std::string("data/") + ficheiro));
-    }
+    std::transform(std::begin(FICHEIROS), std::end(FICHEIROS), std::back_inserter(antes),
+                   [](const char* ficheiro) { return marcar(std::string("data/") + ficheiro); });
     const Marca pasta_antes = marcar("data");
     const auto conteudo_antes = apoio::conteudo_da_pasta("data");
 
