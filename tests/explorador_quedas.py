@@ -23,6 +23,12 @@ Every combination of those choices at a crash point is built when there are at m
 state is laid out as a real folder and judged as juizo_recarga judges a reload, with the saves
 confirmed on standard output before the crash point as the least state the reload may find.
 
+With --falhas the session runs once more for each of its syncs (of a file or of a folder), that
+sync failing once with EIO, and each of those runs is explored too: what the program confirms
+after a failed sync must survive a power loss as well. --tolerar-pasta-falhada reports, without
+failing, the bad states of runs where a folder's sync failed (an open fault: see
+docs/robustness.md).
+
 Prints how many crash points, states built and distinct states judged, and each bad state. Exits
 1 on a bad state. With --plantadas it proves itself instead: it makes a scratch build of this
 checkout for each fault in tests/falhas_plantadas/ (a header included into every source file),
@@ -283,6 +289,8 @@ class Rastro:
         self.disco = Disco(pasta, vigiadas)
         self.disco.carregar(cenario)
         self.saida = b""
+        self.vezes = {}  # call name -> how many the run has made, as strace counts for inject
+        self.sincronizacoes = []  # (name, occurrence) of every sync on a watched file or folder
 
     def chave(self, base, caminho):
         completo = os.path.join(base, caminho)
@@ -291,17 +299,28 @@ class Rastro:
     def confirmados(self):
         return self.saida.decode(errors="replace").count(juizo.SUCESSO)
 
+    def falhadas(self):
+        """Saves that reported a failure so far."""
+        texto = self.saida.decode(errors="replace")
+        return texto.count("Erro ao escrever") + texto.count("Erro ao abrir")
+
     def seguir(self, linha, amostra, gerador, estados):
         partes = chamada(linha)
         if partes is None:
             return
         nome, argumentos, retorno = partes
+        self.vezes[nome] = self.vezes.get(nome, 0) + 1
         if retorno.startswith("-1 ") or retorno.startswith("?"):
             return
         evento = self.evento(nome, argumentos, retorno)
         if evento is None:
             return
-        estados.append((evento, self.confirmados(), list(self.disco.estados(amostra, gerador))))
+        if nome in ("fsync", "fdatasync"):
+            numero = descritor(argumentos[0])[0]
+            pasta = not isinstance(self.disco.descritores[numero][0], Inode)
+            self.sincronizacoes.append((nome, self.vezes[nome], pasta))
+        estados.append((evento, self.confirmados(), self.falhadas(),
+                        list(self.disco.estados(amostra, gerador))))
         self.aplicar(nome, argumentos, retorno)
 
     def evento(self, nome, argumentos, retorno):
@@ -383,16 +402,19 @@ class Rastro:
             disco.remover(self.caminhos(nome, argumentos)[0])
 
 
-def rastrear(programa, cenario, amostra, gerador):
+def rastrear(programa, cenario, amostra, gerador, falha=None):
     """Runs the session under strace and returns its crash points: (the call the power failed
-    before, saves confirmed by then, the trees the disk may hold, each with its choices)."""
+    before, saves confirmed by then, saves failed by then, the trees the disk may hold, each with
+    its choices); and the syncs it made on watched files and folders, (name, K, of a folder). With
+    falha, one of those, the K-th call of that name fails once with EIO."""
     pasta = juizo.preparar(cenario)
     try:
         rastro = os.path.join(pasta, "rastro")
+        injecao = [] if falha is None else ["-e", "inject=%s:error=EIO:when=%d" % falha[:2]]
         r = juizo.executar(programa, pasta, juizo.entrada_de(cenario),
                            ["-y", "-xx", "-s", "1048576", "-e", "trace=" + ",".join(CHAMADAS),
-                            "-o", rastro])
-        if r.returncode != 0:
+                            "-o", rastro] + injecao)
+        if r.returncode not in ((0,) if falha is None else (0, 1)):
             raise juizo.Falha("the traced session ended with %d" % r.returncode)
         vigiadas = {os.path.join(pasta, p) for p in cenario["pastas"]}
         seguidor = Rastro(pasta, cenario, vigiadas)
@@ -400,12 +422,12 @@ def rastrear(programa, cenario, amostra, gerador):
         with open(rastro) as f:
             for linha in f:
                 seguidor.seguir(linha.rstrip("\n"), amostra, gerador, pontos)
-        pontos.append(("the end of the run", seguidor.confirmados(),
+        pontos.append(("the end of the run", seguidor.confirmados(), seguidor.falhadas(),
                        list(seguidor.disco.estados(amostra, gerador))))
-        if seguidor.confirmados() != juizo.total_gravacoes(cenario):
+        if falha is None and seguidor.confirmados() != juizo.total_gravacoes(cenario):
             raise juizo.Falha("the traced session confirmed %d saves, not %d"
                               % (seguidor.confirmados(), juizo.total_gravacoes(cenario)))
-        return pontos
+        return pontos, seguidor.sincronizacoes
     finally:
         shutil.rmtree(pasta)
 
@@ -426,39 +448,66 @@ def julgar_arvore(programa, cenario, estados, arvore):
         shutil.rmtree(pasta)
 
 
-def explorar(programa, nome, cenario, amostra, semente, relatorio):
+def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
+    """Explores the session as it runs and, with opcoes.falhas, once more for each of its syncs
+    failing once (EIO): what the program confirms after a failed sync must survive a power loss
+    too. Returns the crash points, states built, distinct states judged and bad states."""
     gerador = random.Random("%d:%s" % (semente, nome))
     estados = juizo.Estados(programa, cenario)
-    pontos = rastrear(programa, cenario, amostra, gerador)
+    pontos, sincronizacoes = rastrear(programa, cenario, amostra, gerador)
+    pontos = [p + (None,) for p in pontos]
+    for falha in sincronizacoes if opcoes.falhas else []:
+        pontos_com_falha, _ = rastrear(programa, cenario, amostra, gerador, falha)
+        pontos += [("%s (with %s #%d failing)" % (p[0], falha[0], falha[1]),) + p[1:] + (falha,)
+                   for p in pontos_com_falha]
     distintos = {}
-    for _, _, arvores in pontos:
-        for arvore, _ in arvores:
+    for ponto in pontos:
+        for arvore, _ in ponto[3]:
             distintos.setdefault(chave_de(arvore), arvore)
     nucleos = len(os.sched_getaffinity(0))
     with concurrent.futures.ThreadPoolExecutor(max_workers=nucleos) as executor:
         futuros = {k: executor.submit(julgar_arvore, programa, cenario, estados, a)
                    for k, a in distintos.items()}
         juizos = {k: f.result() for k, f in futuros.items()}
-    construidos = maus = 0
-    for evento, confirmados, arvores in pontos:
+    construidos = maus = conhecidos = abertos = 0
+    for evento, confirmados, falhadas, arvores, falha in pontos:
         for arvore, escolha in arvores:
             construidos += 1
             resultado = juizos[chave_de(arvore)]
             if isinstance(resultado, list) and max(resultado) >= confirmados:
                 continue
+            if (isinstance(resultado, str) and falhadas > 0 and "Aviso: cópia" in resultado
+                    and resultado.startswith("the reload did not load in full")):
+                # The one mix the save leaves: a save carrying several commands' changes, after
+                # a failed one, cut between its renames; the reload refuses and copies.
+                conhecidos += 1
+                continue
             if isinstance(resultado, list):
                 resultado = ("the reload found S_%d, but %d saves had been confirmed"
                              % (max(resultado), confirmados))
+            linha = "%s: power lost before %s (%s): %s" % (nome, evento, escolha, resultado)
+            if opcoes.tolerar_pasta_falhada and falha is not None and falha[2]:
+                abertos += 1
+                if abertos <= 3:
+                    relatorio.append("OPEN FAULT (a failed folder sync, never retried) " + linha)
+                continue
             maus += 1
-            if len(relatorio) < 20:
-                relatorio.append("%s: power lost before %s (%s): %s"
-                                 % (nome, evento, escolha, resultado))
-    print("%s: %d crash points, %d states built, %d distinct states judged, %d bad"
-          % (nome, len(pontos), construidos, len(distintos), maus))
+            if maus <= 20:
+                relatorio.append("BAD " + linha)
+    com_falha = ""
+    if opcoes.falhas:
+        com_falha = " (%d of them in runs with one of its %d syncs failing once)" % (
+            sum(1 for p in pontos if p[4] is not None), len(sincronizacoes))
+    toleradas = ""
+    if opcoes.tolerar_pasta_falhada:
+        toleradas = ", %d after a failed folder sync (tolerated)" % abertos
+    print("%s: %d crash points%s, %d states built, %d distinct states judged, %d bad, %d the one "
+          "mix left%s" % (nome, len(pontos), com_falha, construidos, len(distintos), maus,
+                          conhecidos, toleradas))
     return len(pontos), construidos, len(distintos), maus
 
 
-def explorar_tudo(programa, amostra, semente, cenarios, plantada=False):
+def explorar_tudo(programa, amostra, semente, cenarios, opcoes, plantada=False):
     """Explores the scenarios; returns the bad states found, or None when a session broke. In a
     build with a planted fault, bad states are what is expected: a few are shown as examples."""
     totais = [0, 0, 0, 0]
@@ -466,7 +515,7 @@ def explorar_tudo(programa, amostra, semente, cenarios, plantada=False):
     for nome in cenarios:
         cenario = juizo.CENARIOS[nome]
         try:
-            figuras = explorar(programa, nome, cenario, amostra, semente, relatorio)
+            figuras = explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes)
         except (juizo.Falha, Desconhecida, Ilegivel) as f:
             print("BROKEN %s: %s" % (nome, f))
             return None
@@ -474,7 +523,7 @@ def explorar_tudo(programa, amostra, semente, cenarios, plantada=False):
     print("crash points: %d; states built: %d; distinct states judged: %d; bad states: %d"
           % tuple(totais))
     for linha in relatorio[:3] if plantada else relatorio:
-        print(("as expected, bad: " if plantada else "BAD ") + linha)
+        print(("as expected, " if plantada else "") + linha)
     return totais[3]
 
 
@@ -491,7 +540,7 @@ def construir_plantada(fonte, falha, pasta):
     return os.path.join(pasta, "hortivante")
 
 
-def provar_com_plantadas(amostra, semente, cenarios):
+def provar_com_plantadas(amostra, semente, cenarios, opcoes):
     fonte = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
     pasta_falhas = os.path.join(fonte, "tests", "falhas_plantadas")
     vistas = True
@@ -500,7 +549,7 @@ def provar_com_plantadas(amostra, semente, cenarios):
         construcao = tempfile.mkdtemp(prefix="hortivante-plantada-")
         try:
             programa = construir_plantada(fonte, os.path.join(pasta_falhas, falha), construcao)
-            maus = explorar_tudo(programa, amostra, semente, cenarios, plantada=True)
+            maus = explorar_tudo(programa, amostra, semente, cenarios, opcoes, plantada=True)
         except juizo.Falha as f:
             print("BROKEN %s" % f)
             maus = None
@@ -520,6 +569,10 @@ def main():
     parser.add_argument("--amostra", type=int, default=256)
     parser.add_argument("--semente", type=int, default=SEMENTE)
     parser.add_argument("--plantadas", action="store_true")
+    parser.add_argument("--falhas", action="store_true",
+                        help="explore each session once more for each of its syncs failing once")
+    parser.add_argument("--tolerar-pasta-falhada", action="store_true",
+                        help="report, without failing, bad states after a failed folder sync")
     parser.add_argument("--cenario", action="append", choices=sorted(juizo.CENARIOS),
                         help="explore only this scenario (repeatable; default all)")
     argumentos = parser.parse_args()
@@ -532,12 +585,12 @@ def main():
     print("seed %d, at most %d states per crash point" % (argumentos.semente, argumentos.amostra))
     cenarios = argumentos.cenario or list(juizo.CENARIOS)
     if argumentos.plantadas:
-        return provar_com_plantadas(argumentos.amostra, argumentos.semente, cenarios)
+        return provar_com_plantadas(argumentos.amostra, argumentos.semente, cenarios, argumentos)
     programa = os.path.abspath(argumentos.programa)
     if not os.access(programa, os.X_OK):
         print("%s is not a built program: build it first (see docs/robustness.md)" % programa)
         return 2
-    maus = explorar_tudo(programa, argumentos.amostra, argumentos.semente, cenarios)
+    maus = explorar_tudo(programa, argumentos.amostra, argumentos.semente, cenarios, argumentos)
     return 1 if maus is None or maus else 0
 
 
