@@ -468,38 +468,52 @@ bool por_no_disco(int indice, Gravacao* gravacao) {
     return true;
 }
 
-bool sincronizar_pasta_com_mensagem(const char* pasta) {
+// The renames made since the last folder sync: until their folder is synced, a power loss may
+// still undo them.
+struct Pendentes {
+    int indices[TOTAL_FICHEIROS];
+    int total;
+};
+
+// Syncs the folder of the pending renames, and only then counts their files as known: a file
+// whose rename may still be lost must be written again by the next save, which syncs anew.
+bool sincronizar_renomeacoes(const Gravacao* gravacoes, const char* pasta, Pendentes* pendentes) {
     if (sincronizar_pasta(pasta) == 0) {
         printf("Erro ao escrever %s\n", pasta);
         return false;
     }
+    for (int k = 0; k < pendentes->total; ++k) {
+        const int indice = pendentes->indices[k];
+        conhecidos[indice] = Conhecido{gravacoes[indice].tamanho, gravacoes[indice].identidade};
+    }
+    pendentes->total = 0;
     return true;
 }
 
-// Renames the written files into place in their order. A directory is synced before a rename
-// into another one, so that no rename becomes durable before an earlier one.
+// Renames the written files into place in their order. A folder is synced before a rename into
+// another one, so that no rename becomes durable before an earlier one.
 bool renomear_gravacoes(Gravacao* gravacoes) {
     char pasta_pendente[CAPACIDADE_CAMINHO] = "";
+    Pendentes pendentes{{}, 0};
     for (const int indice : ORDEM_DAS_RENOMEACOES) {
-        Gravacao* const gravacao = &gravacoes[indice];
-        if (!gravacao->escrever) {
+        if (!gravacoes[indice].escrever) {
             continue;
         }
         char pasta[CAPACIDADE_CAMINHO];
-        obter_pasta(gravacao->substituicao.destino, pasta);
-        if (pasta_pendente[0] != '\0' && strcmp(pasta, pasta_pendente) != 0) {
-            if (!sincronizar_pasta_com_mensagem(pasta_pendente)) {
-                return false;
-            }
+        obter_pasta(gravacoes[indice].substituicao.destino, pasta);
+        if (pasta_pendente[0] != '\0' && strcmp(pasta, pasta_pendente) != 0 &&
+            !sincronizar_renomeacoes(gravacoes, pasta_pendente, &pendentes)) {
+            return false;
         }
-        if (concluir_substituicao(&gravacao->substituicao) == 0) {
+        if (concluir_substituicao(&gravacoes[indice].substituicao) == 0) {
             printf("Erro ao escrever %s\n", FICHEIROS[indice].caminho);
             return false;
         }
-        conhecidos[indice] = Conhecido{gravacao->tamanho, gravacao->identidade};
+        pendentes.indices[pendentes.total++] = indice;
         memcpy(pasta_pendente, pasta, strlen(pasta) + 1);
     }
-    return pasta_pendente[0] == '\0' || sincronizar_pasta_com_mensagem(pasta_pendente);
+    return pasta_pendente[0] == '\0' ||
+           sincronizar_renomeacoes(gravacoes, pasta_pendente, &pendentes);
 }
 
 bool gravar(Gravacao* gravacoes) {

@@ -109,7 +109,8 @@ void ler_ate_ao_fim(int saida, int erros, Execucao* execucao) {
 }
 
 Execucao executar_programa(const std::string& pasta, const std::string& entrada,
-                           const std::function<void()>& preparar) {
+                           const std::function<void()>& preparar,
+                           const std::vector<std::string>& envoltorio) {
     const std::string caminho_entrada = escrever_entrada(entrada);
     const int descritor_entrada = open(caminho_entrada.c_str(), O_RDONLY | O_CLOEXEC);
     remover_entrada(caminho_entrada);
@@ -147,8 +148,14 @@ Execucao executar_programa(const std::string& pasta, const std::string& entrada,
             preparar();
         }
         alarm(SEGUNDOS_MAXIMOS);
-        const std::string caminho = programa();
-        execl(caminho.c_str(), caminho.c_str(), static_cast<char*>(nullptr));
+        std::vector<std::string> comando = envoltorio;
+        comando.push_back(programa());
+        std::vector<char*> argumentos;
+        for (std::string& argumento : comando) {
+            argumentos.push_back(argumento.data());
+        }
+        argumentos.push_back(nullptr);
+        execvp(argumentos[0], argumentos.data());
         _exit(126);
     }
     close(descritor_entrada);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace apoio {
 
@@ -31,9 +32,12 @@ struct Execucao {
 };
 
 // Runs the built program in pasta with these bytes as its standard input, read from a real file.
-// preparar runs in the child just before the program starts (limits, signal dispositions).
+// preparar runs in the child just before the program starts (limits, signal dispositions);
+// envoltorio, when given, is a command that runs the program (strace and its options, say): the
+// program's path is added as its last argument.
 Execucao executar_programa(const std::string& pasta, const std::string& entrada,
-                           const std::function<void()>& preparar = {});
+                           const std::function<void()>& preparar = {},
+                           const std::vector<std::string>& envoltorio = {});
 
 // The path of the built program.
 std::string programa();

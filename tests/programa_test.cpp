@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -49,9 +51,9 @@ class Programa : public testing::Test {
         apoio::escrever_ficheiro("data/tarefas.csv", TAREFAS);
     }
 
-    apoio::Execucao executar(const std::string& entrada,
-                             const std::function<void()>& preparar = {}) const {
-        return apoio::executar_programa(pasta_.caminho(), entrada, preparar);
+    apoio::Execucao executar(const std::string& entrada, const std::function<void()>& preparar = {},
+                             const std::vector<std::string>& envoltorio = {}) const {
+        return apoio::executar_programa(pasta_.caminho(), entrada, preparar, envoltorio);
     }
 
     apoio::PastaTemporaria pasta_;
@@ -187,6 +189,41 @@ TEST_F(Programa, WhenTheCopyCannotBeWrittenTheProgramEndsWithoutReplacingTheFile
               "Erro: não há cópia de data/regas.csv; o programa termina sem o substituir.\n");
     EXPECT_EQ(execucao.estado, 1);
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
+}
+
+bool ha_strace() {
+    return std::system("command -v strace >/dev/null 2>&1") == 0;
+}
+
+// A save whose folder sync failed has renamed its files, but a power loss may still undo the
+// renames: the next save must write those files again and sync the folder, even when nothing
+// changed since, before it says the data were saved.
+TEST_F(Programa, AFolderSyncThatFailedIsDoneAgainByTheNextSave) {
+    if (!ha_strace()) {
+        GTEST_SKIP() << "needs strace, to make one sync fail";
+    }
+    const std::string pasta = pasta_.caminho() + "/data";
+    const apoio::Execucao execucao =
+        executar("6\nMondar a horta\n140\n8\n", {},
+                 {"strace", "-qq", "-o", "rastro", "-P", pasta, "-e", "trace=fsync", "-e",
+                  "inject=fsync:error=EIO:when=1"});
+    EXPECT_NE(execucao.saida.find("Tarefa criada com sucesso!\nErro ao escrever data\n"),
+              std::string::npos)
+        << execucao.saida;
+    EXPECT_NE(execucao.saida.find("Opcao: Dados guardados com sucesso!\nDados guardados. A "
+                                  "sair...\n"),
+              std::string::npos)
+        << execucao.saida;
+    EXPECT_EQ(execucao.estado, 0);
+    const std::string rastro = apoio::ler_ficheiro(pasta_.caminho() + "/rastro");
+    size_t sincronizacoes = 0;
+    for (size_t i = rastro.find("fsync("); i != std::string::npos;
+         i = rastro.find("fsync(", i + 1)) {
+        ++sincronizacoes;
+    }
+    EXPECT_EQ(sincronizacoes, 2u) << rastro;
+    EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"),
+              std::string(TAREFAS) + "3,Mondar a horta,140,0\n");
 }
 
 // The program's output is a pipe whose reader has gone: every command is still carried out and
