@@ -25,9 +25,7 @@ confirmed on standard output before the crash point as the least state the reloa
 
 With --falhas the session runs once more for each of its syncs (of a file or of a folder), that
 sync failing once with EIO, and each of those runs is explored too: what the program confirms
-after a failed sync must survive a power loss as well. --tolerar-pasta-falhada reports, without
-failing, the bad states of runs where a folder's sync failed (an open fault: see
-docs/robustness.md).
+after a failed sync must survive a power loss as well.
 
 Prints how many crash points, states built and distinct states judged, and each bad state. Exits
 1 on a bad state. With --plantadas it proves itself instead: it makes a scratch build of this
@@ -469,8 +467,8 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
         futuros = {k: executor.submit(julgar_arvore, programa, cenario, estados, a)
                    for k, a in distintos.items()}
         juizos = {k: f.result() for k, f in futuros.items()}
-    construidos = maus = conhecidos = abertos = 0
-    for evento, confirmados, falhadas, arvores, falha in pontos:
+    construidos = maus = conhecidos = 0
+    for evento, confirmados, falhadas, arvores, _ in pontos:
         for arvore, escolha in arvores:
             construidos += 1
             resultado = juizos[chave_de(arvore)]
@@ -485,25 +483,17 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
             if isinstance(resultado, list):
                 resultado = ("the reload found S_%d, but %d saves had been confirmed"
                              % (max(resultado), confirmados))
-            linha = "%s: power lost before %s (%s): %s" % (nome, evento, escolha, resultado)
-            if opcoes.tolerar_pasta_falhada and falha is not None and falha[2]:
-                abertos += 1
-                if abertos <= 3:
-                    relatorio.append("OPEN FAULT (a failed folder sync, never retried) " + linha)
-                continue
             maus += 1
             if maus <= 20:
-                relatorio.append("BAD " + linha)
+                relatorio.append("BAD %s: power lost before %s (%s): %s"
+                                 % (nome, evento, escolha, resultado))
     com_falha = ""
     if opcoes.falhas:
         com_falha = " (%d of them in runs with one of its %d syncs failing once)" % (
             sum(1 for p in pontos if p[4] is not None), len(sincronizacoes))
-    toleradas = ""
-    if opcoes.tolerar_pasta_falhada:
-        toleradas = ", %d after a failed folder sync (tolerated)" % abertos
     print("%s: %d crash points%s, %d states built, %d distinct states judged, %d bad, %d the one "
-          "mix left%s" % (nome, len(pontos), com_falha, construidos, len(distintos), maus,
-                          conhecidos, toleradas))
+          "mix left" % (nome, len(pontos), com_falha, construidos, len(distintos), maus,
+                        conhecidos))
     return len(pontos), construidos, len(distintos), maus
 
 
@@ -571,8 +561,6 @@ def main():
     parser.add_argument("--plantadas", action="store_true")
     parser.add_argument("--falhas", action="store_true",
                         help="explore each session once more for each of its syncs failing once")
-    parser.add_argument("--tolerar-pasta-falhada", action="store_true",
-                        help="report, without failing, bad states after a failed folder sync")
     parser.add_argument("--cenario", action="append", choices=sorted(juizo.CENARIOS),
                         help="explore only this scenario (repeatable; default all)")
     argumentos = parser.parse_args()
