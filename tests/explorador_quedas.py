@@ -43,6 +43,8 @@ import subprocess
 import sys
 import tempfile
 
+# The modules beside this one are imported without leaving compiled copies in the source tree.
+sys.dont_write_bytecode = True
 import juizo_recarga as juizo
 from rastro_strace import Ilegivel, cadeia, chamada, descritor
 

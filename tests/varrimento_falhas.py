@@ -28,6 +28,8 @@ import re
 import shutil
 import sys
 
+# The modules beside this one are imported without leaving compiled copies in the source tree.
+sys.dont_write_bytecode = True
 import rastro_strace as rastros
 import juizo_recarga as juizo
 
