@@ -255,7 +255,9 @@ def verificar_erro(programa, cenario, estados, rastreio, indice, erro):
                 juizo.julgar(programa, pasta, estados, confirmados)
             except juizo.Falha as f:
                 falhadas = sum(1 for m in gravacoes if m != juizo.SUCESSO)
-                if alvo[0] == "renomear" and falhadas >= 2 and "Aviso: cópia" in str(f):
+                # Only a failure between the renames (a rename, or the sync of a folder before
+                # the next rename goes into another) leaves some of a save's files renamed.
+                if alvo[0] in ("renomear", "pasta") and falhadas >= 2 and "Aviso: cópia" in str(f):
                     raise CasoConhecido(str(f).split("\n", 1)[0]) from f
                 raise
     finally:
