@@ -216,10 +216,15 @@ void obter_pasta(const char* caminho, char* pasta) {
 }
 
 int sincronizar_pasta(const char* pasta) {
+#ifdef HORTIVANTE_SEM_SINCRONIZAR
+    (void)pasta;
+    return 1;
+#else
     const int descritor = open(pasta, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (descritor < 0) {
         return 0;
     }
-    const bool sincronizada = sincronizar(descritor) == 0;
+    const bool sincronizada = fsync(descritor) == 0;
     return close(descritor) == 0 && sincronizada ? 1 : 0;
+#endif
 }

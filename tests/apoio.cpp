@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace apoio {
 
@@ -123,6 +124,14 @@ Execucao executar_programa(const std::string& pasta, const std::string& entrada,
         close(descritor_entrada);
         throw std::runtime_error("pipe");
     }
+    std::vector<std::string> comando = envoltorio;
+    comando.push_back(programa());
+    std::vector<char*> argumentos;
+    argumentos.reserve(comando.size() + 1);
+    for (std::string& argumento : comando) {
+        argumentos.push_back(argumento.data());
+    }
+    argumentos.push_back(nullptr);
     fflush(nullptr);
     const pid_t filho = fork();
     if (filho < 0) {
@@ -148,13 +157,6 @@ Execucao executar_programa(const std::string& pasta, const std::string& entrada,
             preparar();
         }
         alarm(SEGUNDOS_MAXIMOS);
-        std::vector<std::string> comando = envoltorio;
-        comando.push_back(programa());
-        std::vector<char*> argumentos;
-        for (std::string& argumento : comando) {
-            argumentos.push_back(argumento.data());
-        }
-        argumentos.push_back(nullptr);
         execvp(argumentos[0], argumentos.data());
         _exit(126);
     }

@@ -3,6 +3,7 @@
 
 #include "apoio.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -192,7 +193,16 @@ TEST_F(Programa, WhenTheCopyCannotBeWrittenTheProgramEndsWithoutReplacingTheFile
 }
 
 bool ha_strace() {
-    return std::system("command -v strace >/dev/null 2>&1") == 0;
+    const char* const caminho = getenv("PATH");
+    std::string pastas = caminho != nullptr ? caminho : "";
+    for (size_t inicio = 0; inicio <= pastas.size();) {
+        const size_t fim = std::min(pastas.find(':', inicio), pastas.size());
+        if (access((pastas.substr(inicio, fim - inicio) + "/strace").c_str(), X_OK) == 0) {
+            return true;
+        }
+        inicio = fim + 1;
+    }
+    return false;
 }
 
 // A save whose folder sync failed has renamed its files, but a power loss may still undo the
@@ -205,8 +215,9 @@ TEST_F(Programa, AFolderSyncThatFailedIsDoneAgainByTheNextSave) {
     const std::string pasta = pasta_.caminho() + "/data";
     const apoio::Execucao execucao =
         executar("6\nMondar a horta\n140\n8\n", {},
-                 {"strace", "-qq", "-o", "rastro", "-P", pasta, "-e", "trace=fsync", "-e",
-                  "inject=fsync:error=EIO:when=1"});
+                 // LeakSanitizer cannot run under ptrace; the sanitizer build's other checks can.
+                 {"strace", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", "rastro", "-P", pasta,
+                  "-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=1"});
     EXPECT_NE(execucao.saida.find("Tarefa criada com sucesso!\nErro ao escrever data\n"),
               std::string::npos)
         << execucao.saida;
