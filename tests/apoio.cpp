@@ -3,6 +3,7 @@
 
 #include "apoio.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -126,12 +127,9 @@ Execucao executar_programa(const std::string& pasta, const std::string& entrada,
     }
     std::vector<std::string> comando = envoltorio;
     comando.push_back(programa());
-    std::vector<char*> argumentos;
-    argumentos.reserve(comando.size() + 1);
-    for (std::string& argumento : comando) {
-        argumentos.push_back(argumento.data());
-    }
-    argumentos.push_back(nullptr);
+    std::vector<char*> argumentos(comando.size() + 1, nullptr);
+    std::transform(comando.begin(), comando.end(), argumentos.begin(),
+                   [](std::string& argumento) { return argumento.data(); });
     fflush(nullptr);
     const pid_t filho = fork();
     if (filho < 0) {
