@@ -1,6 +1,9 @@
 // Loading and saving the three data files with the tables filled to 0, 25, 50 and 100% of their
 // capacities, in a scratch folder of the temporary directory. The program's messages go to
 // /dev/null while a benchmark runs.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "ficheiros_dados.hpp"
 #include "registo_plantas.hpp"

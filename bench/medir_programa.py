@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Hortivante developers
+# SPDX-License-Identifier: MIT
 """Measures the whole program on full data sets and prints the figures as Markdown.
 
 Usage: bench/medir_programa.py PROGRAM [--vezes N]

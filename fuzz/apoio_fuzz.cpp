@@ -2,6 +2,9 @@
 // standard input, and the checks that a load took every byte of the data files. Every file is
 // handled with plain system calls, as few as the checks allow: they are most of the cost of an
 // execution.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "apoio_fuzz.hpp"
 

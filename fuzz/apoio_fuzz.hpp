@@ -1,5 +1,8 @@
 // Support for the fuzz targets: a scratch data directory made once, the input split into files and
 // standard input, and the checks that a load took every byte of the data files.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,9 @@
 //
 // Input: the plants file, a 0x1E byte, the waterings file, a 0x1E byte, the tasks file. A file
 // whose part is missing (fewer separators) is absent.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "apoio_fuzz.hpp"
 #include "ficheiros_dados.hpp"

@@ -5,6 +5,9 @@
 //
 // Input: the plants file, 0x1E, the waterings file, 0x1E, the tasks file, 0x1E, standard input.
 // A file whose part is missing is absent; missing standard input is empty.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "apoio_fuzz.hpp"
 

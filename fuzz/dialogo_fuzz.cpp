@@ -1,6 +1,9 @@
 // Arbitrary bytes as standard input to the real menu loop, starting each time from the same small
 // data set. The run must end (the input always ends), leave through the end-of-input rule with
 // its data saved, and leave files that load in full into the tables it ended with.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "apoio_fuzz.hpp"
 

@@ -1,6 +1,9 @@
 # What an install puts beside the program (the manual page, the documentation) and how CPack
 # packs it: a .deb for Debian and its derivatives, and a .tar.gz of the same tree for anywhere
 # else. scripts/package builds both and checks them; see the README, section "Install".
+#
+# SPDX-FileCopyrightText: 2026 The Hortivante developers
+# SPDX-License-Identifier: MIT
 
 set(HORTIVANTE_MANTENEDOR "Hortivante developers <hortivante@example.org>" CACHE STRING
     "Maintainer named in the .deb and in its changelog")

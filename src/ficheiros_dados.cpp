@@ -6,6 +6,9 @@
 // that are no longer the file last seen. The waterings are renamed into place first and the plants
 // last: loading recomputes a plant's last-watering day from its waterings, so a save cut short
 // between its renames still reloads as the result of one whole command.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "ficheiros_dados.hpp"
 

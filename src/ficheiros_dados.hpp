@@ -1,4 +1,7 @@
 // ficheiros_dados: the three tables kept on disk as comma-separated files under data/.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Takes an exclusive lock on the data directory, held until libertar_pasta_dados. Returns 1 when

@@ -2,6 +2,9 @@
 //
 // The menu judges no answer: every operation prints its own confirmation or refusal. It only
 // tells a number from no number, and the end of the input, which leaves as option 8 does.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "ficheiros_dados.hpp"
 #include "registo_plantas.hpp"

@@ -2,6 +2,9 @@
 //
 // Invariant: positions 0 to total_plantas - 1 hold the plants in order of addition, no two with
 // the same identifier; a plant, once added, changes only in its last-watering day.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "registo_plantas.hpp"
 

@@ -1,4 +1,7 @@
 // registo_plantas: the table of registered plants and the report of those due for water.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 constexpr int MAX_PLANTAS = 100;

@@ -1,6 +1,9 @@
 // registo_regas: the log of waterings, in the order in which they were recorded.
 //
 // Invariant: the watering at position k has identifier k + 1; a watering is never changed.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "registo_regas.hpp"
 

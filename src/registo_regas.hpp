@@ -1,4 +1,7 @@
 // registo_regas: the log of waterings, in the order in which they were recorded.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 constexpr int MAX_REGAS = 500;

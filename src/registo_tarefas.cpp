@@ -1,6 +1,9 @@
 // registo_tarefas: the list of care tasks, each pending until it is marked done.
 //
 // Invariant: the task at position k has identifier k + 1; only its flag ever changes, from 0 to 1.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "registo_tarefas.hpp"
 

@@ -1,4 +1,7 @@
 // registo_tarefas: the list of care tasks, each pending until it is marked done.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 constexpr int MAX_TAREFAS = 200;

@@ -3,6 +3,9 @@
 // The order that makes it durable: the temporary file's bytes are synced before the rename that
 // publishes them, and the directory is synced after it. A fuzzing build may skip every sync
 // (HORTIVANTE_SEM_SINCRONIZAR): there the scratch files need not survive a power loss.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "substituicao_ficheiros.hpp"
 

@@ -5,6 +5,9 @@
 // the old bytes or the new ones, never a part. A path that is a symbolic link keeps being that
 // link: the file at the end of its links is the one replaced. Owner and permission bits are
 // taken from a model, normally the file being replaced.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <climits>

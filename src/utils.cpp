@@ -5,6 +5,9 @@
 // unread (a newline, the rest of a long line, a second number) is where the next one begins. The
 // number scan is one algorithm over three sources: that stream, a terminated text, and a file
 // read in blocks.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "utils.hpp"
 

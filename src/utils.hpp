@@ -1,5 +1,8 @@
 // utils: the day clock, dates written DD/MM/AAAA, the readers of the user's answers, and the
 // rules and scans that the console and the data files share.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <algorithm>

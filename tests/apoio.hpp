@@ -1,5 +1,8 @@
 // Test support: standard input from real files, standard output captured, and a scratch
 // working directory.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <functional>

@@ -9,6 +9,9 @@
 //   saida     the bytes expected on standard output (standard error must stay empty)
 //   estado    the exit status, when not 0
 //   esperado/ data/ as it must be left; when absent, data/ must be left as the run found it
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
 

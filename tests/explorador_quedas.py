@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Hortivante developers
+# SPDX-License-Identifier: MIT
 """Explores the states that a power loss could leave the data files in, at every point of a session.
 
 Usage: tests/explorador_quedas.py [--amostra N] [--semente S] [--cenario NAME...] PROGRAM

@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
 #include "ficheiros_dados.hpp"
 
 #include "apoio.hpp"

@@ -1,5 +1,8 @@
 // What the program's saves leave on the disk, seen from outside: which files a command rewrites,
 // and the links, permission bits and folders that a save must keep as the user set them up.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
 

@@ -11,6 +11,9 @@
 #                                                       unpacked .deb's usr/ or .tar.gz)
 #        tests/instalacao_test.sh --instalar BUILD_DIR  first installs BUILD_DIR, prefix /usr,
 #                                                       into a scratch DESTDIR ($CMAKE: cmake)
+#
+# SPDX-FileCopyrightText: 2026 The Hortivante developers
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 fontes=$(cd "$(dirname "$0")/.." && pwd)
 trabalho=$(mktemp -d "${TMPDIR:-/tmp}/hortivante-instalacao-XXXXXX")

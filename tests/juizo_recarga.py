@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Hortivante developers
+# SPDX-License-Identifier: MIT
 """The sessions that the robustness sweeps run, and the one judgement that all of them apply.
 
 A session is a data folder and a list of commands, each marked with whether it saves. Its states

@@ -1,5 +1,8 @@
 // The program under conditions that a recorded case cannot set up: another running program, a
 // file that cannot be read, a disk that refuses to take more bytes, and a real terminal.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
 

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Hortivante developers
+# SPDX-License-Identifier: MIT
 """Reads the lines that `strace -y -xx` writes: every string and every descriptor's path in hex.
 
 Each line is "name(arguments) = result"; with -xx no string holds a comma or a quote, so the

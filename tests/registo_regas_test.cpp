@@ -1,3 +1,6 @@
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
 #include "registo_regas.hpp"
 
 #include "apoio.hpp"

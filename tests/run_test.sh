@@ -7,6 +7,9 @@
 # The session is the first run of tests/instalacao/, whose output and files must match byte for
 # byte.
 # Usage: tests/run_test.sh
+#
+# SPDX-FileCopyrightText: 2026 The Hortivante developers
+# SPDX-License-Identifier: MIT
 set -euo pipefail
 if [ $# -ne 0 ]; then
   echo "usage: tests/run_test.sh   (no arguments)" >&2

@@ -1,4 +1,7 @@
 // Test support: the three tables as text, to compare whole states.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 
 #include "tabelas.hpp"
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-FileCopyrightText: 2026 The Hortivante developers
+# SPDX-License-Identifier: MIT
 """Kills the program, or makes a system call fail, at every system call it makes on its data files.
 
 Usage: tests/varrimento_falhas.py PROGRAM

@@ -2,6 +2,9 @@
 // rename that puts it in place, so a power loss between the two may leave a data file empty or
 // zero-filled. Included into every source file of a scratch build (-include); never part of the
 // program.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdio>

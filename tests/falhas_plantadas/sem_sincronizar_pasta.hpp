@@ -1,6 +1,9 @@
 // A fault planted on purpose for the crash explorer to find: syncing a directory does nothing, so
 // the renames of a save may be lost after its success was printed. Included into every source
 // file of a scratch build (-include); never part of the program.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cstdio>
