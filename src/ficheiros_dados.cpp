@@ -1,17 +1,23 @@
 // ficheiros_dados: the three tables kept on disk as comma-separated files under data/.
 //
+// This module holds what the files are: which, in what order, their records both ways, when a
+// copy must keep what a file held, and whether a file is still the one this run last saw. How
+// files are replaced, copied, locked and looked at lies beneath it.
+//
 // Loading replays every record through its registry, so that a stored record passes the same
 // checks as one typed at the menu. Saving formats each table over the bytes this run last read or
-// wrote of its file, and replaces (substituicao_ficheiros) only the files whose bytes change or
-// that are no longer the file last seen. The waterings are renamed into place first and the plants
-// last: loading recomputes a plant's last-watering day from its waterings, so a save cut short
-// between its renames still reloads as the result of one whole command.
+// wrote of its file, and replaces only the files whose bytes change or that are no longer the
+// file last seen. The waterings are renamed into place first and the plants last: loading
+// recomputes a plant's last-watering day from its waterings, so a save cut short between its
+// renames still reloads as the result of one whole command.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
 #include "ficheiros_dados.hpp"
 
+#include "bloqueio_pastas.hpp"
+#include "caminhos.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
@@ -23,24 +29,17 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char* PASTA_DADOS = "data";
+// The folder that holds data, where the program runs.
+constexpr const char* PASTA_ATUAL = ".";
 constexpr char SUFIXO_COPIA[] = ".bak";
-// The copies after file.bak: file.bak.1 to file.bak.999.
-constexpr int OUTRAS_COPIAS = 999;
-// A data file's path with the longest copy suffix, ".bak.999".
-constexpr int CAPACIDADE_CAMINHO_COPIA = 64;
 constexpr int BLOCO_LINHAS = 4096;
 constexpr int CAPACIDADE_CONTAGEM = 64;
-
-// The widest number a field holds, "-2147483648", and the room juntar_inteiro asks for.
-constexpr int LARGURA_INTEIRO = 11;
-constexpr int FOLGA_INTEIRO = 20;
 
 // The longest line of each file: every field at its widest, the commas and the line feed.
 constexpr int LINHA_PLANTA = 3 * LARGURA_INTEIRO + static_cast<int>(sizeof(Planta::nome)) - 1 +
@@ -51,12 +50,10 @@ constexpr int LINHA_TAREFA =
     3 * LARGURA_INTEIRO + static_cast<int>(sizeof(Tarefa::descricao)) - 1 + 4;
 
 // Each file's bytes as this run last read or wrote them. A full table fits, so these buffers also
-// serve as the blocks in which a larger, hand-edited file is read.
+// serve as the blocks in which a larger, hand-edited file is read, and as the buffers of copies.
 char bytes_plantas[MAX_PLANTAS * LINHA_PLANTA];
 char bytes_regas[MAX_REGAS * LINHA_REGA];
 char bytes_tarefas[MAX_TAREFAS * LINHA_TAREFA];
-
-int descritor_bloqueio = -1;
 
 // The reading of one data file, record after record.
 struct Leitor {
@@ -101,7 +98,7 @@ char* juntar_campo_texto(char* destino, const char* texto) {
 // Each formatar_* writes its table, one line per record in table order, by its file's template.
 void formatar_plantas(Escrita* escrita) {
     Planta p{};
-    char linha[LINHA_PLANTA + FOLGA_INTEIRO];
+    char linha[LINHA_PLANTA + ESPACO_JUNTAR_INTEIRO];
     for (int i = 0; obter_planta_na_posicao(i, &p) != 0; ++i) {
         char* fim = juntar_inteiro(linha, p.id);
         fim = juntar_campo_texto(fim, p.nome);
@@ -116,7 +113,7 @@ void formatar_plantas(Escrita* escrita) {
 
 void formatar_regas(Escrita* escrita) {
     Rega r{};
-    char linha[LINHA_REGA + FOLGA_INTEIRO];
+    char linha[LINHA_REGA + ESPACO_JUNTAR_INTEIRO];
     for (int id = 1; obter_rega(id, &r) != 0; ++id) {
         char* fim = juntar_inteiro(linha, r.id);
         fim = juntar_campo_inteiro(fim, r.id_planta);
@@ -129,7 +126,7 @@ void formatar_regas(Escrita* escrita) {
 
 void formatar_tarefas(Escrita* escrita) {
     Tarefa t{};
-    char linha[LINHA_TAREFA + FOLGA_INTEIRO];
+    char linha[LINHA_TAREFA + ESPACO_JUNTAR_INTEIRO];
     for (int id = 1; obter_tarefa(id, &t) != 0; ++id) {
         char* fim = juntar_inteiro(linha, t.id);
         fim = juntar_campo_texto(fim, t.descricao);
@@ -149,37 +146,15 @@ bool ler_virgula(Leitor* leitor) {
 }
 
 // One to largura bytes up to the next comma, taken as they lie: blanks and line breaks are text.
-// A NUL byte fails the field: a text cut at it would lose the rest without a word.
 bool ler_campo_texto(Leitor* leitor, char* destino, int largura) {
-    int lidos = 0;
-    while (lidos < largura) {
-        const int c = tomar_byte(&leitor->blocos);
-        if (c == EOF) {
-            break;
-        }
-        if (c == ',') {
-            devolver_byte(&leitor->blocos);
-            break;
-        }
-        if (c == '\0') {
-            return false;
-        }
-        destino[lidos++] = static_cast<char>(c);
-    }
-    destino[lidos] = '\0';
-    return lidos > 0;
+    return ler_texto(&leitor->blocos, ',', destino, largura);
 }
 
 // Passes over the white space that ends the previous record. False at the end of the file.
 bool ha_registo(Leitor* leitor) {
-    int c = tomar_byte(&leitor->blocos);
-    while (e_espaco(c)) {
-        c = tomar_byte(&leitor->blocos);
-    }
-    if (c == EOF) {
+    if (!saltar_espacos(&leitor->blocos)) {
         return false;
     }
-    devolver_byte(&leitor->blocos);
     leitor->inicio_registo = posicao_no_ficheiro(&leitor->blocos);
     return true;
 }
@@ -253,8 +228,10 @@ struct FicheiroDados {
     void (*formatar)(Escrita*);
 };
 
+enum IndiceFicheiro { FICHEIRO_PLANTAS, FICHEIRO_REGAS, FICHEIRO_TAREFAS, TOTAL_FICHEIROS };
+
 // In this order: waterings are replayed after the plants they name.
-const FicheiroDados FICHEIROS[] = {
+const FicheiroDados FICHEIROS[TOTAL_FICHEIROS] = {
     {"data/plantas.csv", "Plantas", bytes_plantas, sizeof bytes_plantas, inicializar_plantas,
      carregar_planta, get_total_plantas, formatar_plantas},
     {"data/regas.csv", "Regas", bytes_regas, sizeof bytes_regas, inicializar_regas, carregar_rega,
@@ -262,25 +239,31 @@ const FicheiroDados FICHEIROS[] = {
     {"data/tarefas.csv", "Tarefas", bytes_tarefas, sizeof bytes_tarefas, inicializar_tarefas,
      carregar_tarefa, get_total_tarefas, formatar_tarefas},
 };
-constexpr int TOTAL_FICHEIROS = sizeof FICHEIROS / sizeof FICHEIROS[0];
 
-// The order of the renames: waterings, tasks, plants (see the top of this file).
-constexpr int ORDEM_DAS_RENOMEACOES[TOTAL_FICHEIROS] = {1, 2, 0};
+// See the top of this file.
+constexpr IndiceFicheiro ORDEM_DAS_RENOMEACOES[TOTAL_FICHEIROS] = {FICHEIRO_REGAS, FICHEIRO_TAREFAS,
+                                                                   FICHEIRO_PLANTAS};
 
-// What this run knows of each data file: its bytes lie in its buffer while tamanho is not -1,
-// for as long as its path names the file of that identity.
+// What this run knows of each data file.
 struct Conhecido {
-    int tamanho;
+    int tamanho; // its bytes lie in its buffer while this is not -1, for as long as
+                 // its path names the file of that identity
+    bool visto;  // identidade is that of the file this run last read or wrote
     Identidade identidade;
+    bool duradouro; // this run made it durable: wrote it and synced its folder, or
+                    // synced it as it was
 };
 
-Conhecido conhecidos[TOTAL_FICHEIROS] = {{-1, {}}, {-1, {}}, {-1, {}}};
+Conhecido conhecidos[TOTAL_FICHEIROS];
+
+// Whether this run has synced the data folder and the folder that holds it.
+bool pastas_duradouras = false;
 
 // The 1-based line on which the byte at this offset stands.
 int contar_linha(int descritor, long long deslocamento) {
     int linha = 1;
     char bloco[BLOCO_LINHAS];
-    long long lido = 0;
+    off_t lido = 0;
     while (lido < deslocamento) {
         const long long falta = deslocamento - lido;
         const size_t pedido = falta < BLOCO_LINHAS ? static_cast<size_t>(falta) : sizeof bloco;
@@ -298,66 +281,52 @@ int contar_linha(int descritor, long long deslocamento) {
     return linha;
 }
 
-// The first of file.bak, file.bak.1, ... that names nothing at all. False when none is free.
-bool escolher_copia(const char* caminho, char* copia) {
-    for (int numero = 0; numero <= OUTRAS_COPIAS; ++numero) {
-        if (numero == 0) {
-            snprintf(copia, CAPACIDADE_CAMINHO_COPIA, "%s%s", caminho, SUFIXO_COPIA);
-        } else {
-            snprintf(copia, CAPACIDADE_CAMINHO_COPIA, "%s%s.%d", caminho, SUFIXO_COPIA, numero);
-        }
-        struct stat estado {};
-        if (lstat(copia, &estado) != 0 && errno == ENOENT) {
-            return true;
-        }
-    }
-    snprintf(copia, CAPACIDADE_CAMINHO_COPIA, "%s%s", caminho, SUFIXO_COPIA);
-    return false;
+// Copies the open data file, whole, to the first free name of file.bak, file.bak.1, ..., with
+// the file's attributes; the file's buffer serves as the copy's. False when no copy was made:
+// copia then names the copy that could not be written.
+bool fazer_copia(int origem, const struct stat& estado, const FicheiroDados& ficheiro,
+                 char* copia) {
+    return escolher_nome_livre(ficheiro.caminho, SUFIXO_COPIA, copia) != 0 &&
+           copiar_ficheiro(origem, ficheiro.caminho, estado, copia, ficheiro.bytes,
+                           ficheiro.capacidade) != 0;
 }
 
-bool copiar_bytes(int origem, Substituicao* substituicao, char* bloco, int capacidade) {
-    long long lido = 0;
-    for (;;) {
-        const ssize_t obtidos = pread(origem, bloco, static_cast<size_t>(capacidade), lido);
-        if (obtidos < 0 && errno == EINTR) {
-            continue;
-        }
-        if (obtidos < 0) {
-            return false;
-        }
-        if (obtidos == 0) {
-            return true;
-        }
-        if (escrever_substituicao(substituicao, bloco, static_cast<size_t>(obtidos)) == 0) {
-            return false;
-        }
-        lido += obtidos;
-    }
-}
-
-// Copies the open data file, whole, to a copy that replaces nothing, with the file's owner and
-// permission bits; bloco serves as the copy's buffer. False, with the messages, when no copy
-// was made: the caller must then not go on.
+// The copy of a file that loading did not take whole. False, with the messages, when no copy was
+// made: the caller must then not go on.
 bool guardar_copia(int origem, const struct stat& estado, const FicheiroDados& ficheiro) {
-    char copia[CAPACIDADE_CAMINHO_COPIA];
-    bool feita = escolher_copia(ficheiro.caminho, copia);
-    Substituicao substituicao{};
-    Identidade identidade{};
-    feita = feita && iniciar_substituicao(&substituicao, copia, &estado) != 0;
-    if (feita) {
-        feita = copiar_bytes(origem, &substituicao, ficheiro.bytes, ficheiro.capacidade) &&
-                fechar_substituicao(&substituicao, &identidade) != 0 &&
-                concluir_substituicao(&substituicao) != 0;
-        abandonar_substituicao(&substituicao);
-        feita = feita && sincronizar_pasta(PASTA_DADOS) != 0;
-    }
-    if (!feita) {
+    char copia[CAPACIDADE_CAMINHO];
+    if (!fazer_copia(origem, estado, ficheiro, copia)) {
         printf("Erro ao criar a cópia %s\n", copia);
         printf("Erro: não há cópia de %s; o programa termina sem o substituir.\n",
                ficheiro.caminho);
         return false;
     }
     printf("Aviso: cópia do ficheiro original guardada em %s\n", copia);
+    return true;
+}
+
+// The file at a data path is not the one this run last read or wrote: another program put it
+// there, and what it holds may exist nowhere else. Its copy is made before the save replaces it,
+// and the file counts as seen. False, with the message, when no copy was made.
+bool copiar_alterado(int indice) {
+    const FicheiroDados& ficheiro = FICHEIROS[indice];
+    const int origem = open(ficheiro.caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    struct stat estado {};
+    char copia[CAPACIDADE_CAMINHO];
+    const bool feita = origem >= 0 && fstat(origem, &estado) == 0 && S_ISREG(estado.st_mode) &&
+                       fazer_copia(origem, estado, ficheiro, copia);
+    if (origem >= 0) {
+        close(origem);
+    }
+    if (!feita) {
+        escolher_nome_livre(ficheiro.caminho, SUFIXO_COPIA, copia);
+        printf("Erro ao criar a cópia %s\n", copia);
+        return false;
+    }
+    conhecidos[indice].visto = true;
+    conhecidos[indice].identidade = identidade_de(estado);
+    printf("Aviso: %s foi alterado por outro programa; cópia guardada em %s\n", ficheiro.caminho,
+           copia);
     return true;
 }
 
@@ -385,7 +354,8 @@ bool recusar_ilegivel(const FicheiroDados& ficheiro, int descritor) {
 // not go on: the file exists but cannot be read, or its copy could not be made.
 bool carregar_ficheiro(int indice) {
     const FicheiroDados& ficheiro = FICHEIROS[indice];
-    conhecidos[indice].tamanho = -1;
+    Conhecido& conhecido = conhecidos[indice];
+    conhecido = Conhecido{-1, false, {}, false};
     // Non-blocking, so that a FIFO in the file's place is refused rather than waited on.
     const int descritor = open(ficheiro.caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (descritor < 0) {
@@ -399,6 +369,8 @@ bool carregar_ficheiro(int indice) {
     if (fstat(descritor, &estado) != 0 || !S_ISREG(estado.st_mode)) {
         return recusar_ilegivel(ficheiro, descritor);
     }
+    conhecido.visto = true;
+    conhecido.identidade = identidade_de(estado);
     ficheiro.esvaziar();
     Leitor leitor{abrir_leitor(descritor, ficheiro.bytes, ficheiro.capacidade), 0, false};
     bool interrompido = false;
@@ -417,8 +389,8 @@ bool carregar_ficheiro(int indice) {
             close(descritor);
             return false;
         }
-    } else if (leitor.blocos.inicio == 0) {
-        conhecidos[indice] = Conhecido{leitor.blocos.fim, identidade_de(estado)};
+    } else {
+        conhecido.tamanho = tamanho_inteiro_no_bloco(&leitor.blocos);
     }
     close(descritor);
     escrever_contagem(ficheiro);
@@ -428,30 +400,40 @@ bool carregar_ficheiro(int indice) {
 // One data file in one save.
 struct Gravacao {
     Substituicao substituicao;
-    Identidade identidade; // of the new file, once on the disk
-    int tamanho;           // of the new bytes
-    bool escrever;         // its bytes change, or its path no longer names the file last seen
+    int tamanho;   // of the new bytes
+    bool escrever; // its bytes change, or its path no longer names the file last seen
 };
 
-// Formats the table and, when its file must be written, writes the new bytes to a temporary file.
-// False, with the message naming the file, when that failed.
+// Formats the table and, when its file must be written, writes the new bytes to a temporary file;
+// a file that another program changed is copied first. False, with the message naming the file,
+// when that failed.
 bool preparar_gravacao(int indice, Gravacao* gravacao) {
     const FicheiroDados& ficheiro = FICHEIROS[indice];
-    Escrita escrita{ficheiro.bytes, 0, conhecidos[indice].tamanho, false};
-    ficheiro.formatar(&escrita);
+    Conhecido& conhecido = conhecidos[indice];
     struct stat estado {};
     Identidade atual{};
     const bool existe = obter_identidade(ficheiro.caminho, &estado, &atual) != 0;
+    const bool o_mesmo =
+        existe && conhecido.visto && identidades_iguais(atual, conhecido.identidade);
+    // Only a regular file holds records to keep; anything else is met by the rename.
+    if (existe && !o_mesmo && S_ISREG(estado.st_mode)) {
+        // The copy borrows the buffer, and the file is not the one whose bytes it held.
+        conhecido.tamanho = -1;
+        if (!copiar_alterado(indice)) {
+            return false;
+        }
+    }
+    Escrita escrita{ficheiro.bytes, 0, o_mesmo ? conhecido.tamanho : -1, false};
+    ficheiro.formatar(&escrita);
     gravacao->tamanho = escrita.tamanho;
-    gravacao->escrever = escrita.alterada || escrita.tamanho != escrita.conhecidos || !existe ||
-                         identidades_iguais(atual, conhecidos[indice].identidade) == 0;
+    gravacao->escrever = escrita.alterada || escrita.tamanho != escrita.conhecidos || !o_mesmo;
     if (!gravacao->escrever) {
         return true;
     }
     // The buffer may now hold the new bytes: until they are in place, nothing is known.
-    conhecidos[indice].tamanho = -1;
+    conhecido.tamanho = -1;
     if (iniciar_substituicao(&gravacao->substituicao, ficheiro.caminho,
-                             existe ? &estado : nullptr) == 0) {
+                             existe ? ficheiro.caminho : nullptr, &estado) == 0) {
         printf("Erro ao abrir %s para escrita\n", ficheiro.caminho);
         return false;
     }
@@ -464,59 +446,74 @@ bool preparar_gravacao(int indice, Gravacao* gravacao) {
 }
 
 bool por_no_disco(int indice, Gravacao* gravacao) {
-    if (fechar_substituicao(&gravacao->substituicao, &gravacao->identidade) == 0) {
+    if (fechar_substituicao(&gravacao->substituicao) == 0) {
         printf("Erro ao escrever %s\n", FICHEIROS[indice].caminho);
         return false;
     }
     return true;
 }
 
-// The renames made since the last folder sync: until their folder is synced, a power loss may
-// still undo them.
-struct Pendentes {
+// What a confirmation will cover though this save does not write it: the data files left as they
+// are, unless this run made them durable already, and, once a run, the data folder and the folder
+// that holds it. A run cut short may have left a rename that was never synced.
+bool tornar_duradouro_o_resto(const Gravacao* gravacoes) {
+    const char* caminhos[TOTAL_FICHEIROS];
     int indices[TOTAL_FICHEIROS];
-    int total;
-};
-
-// Syncs the folder of the pending renames, and only then counts their files as known: a file
-// whose rename may still be lost must be written again by the next save, which syncs anew.
-bool sincronizar_renomeacoes(const Gravacao* gravacoes, const char* pasta, Pendentes* pendentes) {
-    if (sincronizar_pasta(pasta) == 0) {
-        printf("Erro ao escrever %s\n", pasta);
+    int total = 0;
+    for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
+        if (!gravacoes[i].escrever && !conhecidos[i].duradouro) {
+            caminhos[total] = FICHEIROS[i].caminho;
+            indices[total++] = i;
+        }
+    }
+    const char* const pastas[] = {PASTA_DADOS, PASTA_ATUAL};
+    const int total_pastas = pastas_duradouras ? 0 : 2;
+    if (total == 0 && total_pastas == 0) {
+        return true;
+    }
+    char falha[CAPACIDADE_CAMINHO];
+    if (sincronizar_existentes(caminhos, total, pastas, total_pastas, falha) == 0) {
+        printf("Erro ao escrever %s\n", falha);
         return false;
     }
-    for (int k = 0; k < pendentes->total; ++k) {
-        const int indice = pendentes->indices[k];
-        conhecidos[indice] = Conhecido{gravacoes[indice].tamanho, gravacoes[indice].identidade};
+    for (int k = 0; k < total; ++k) {
+        conhecidos[indices[k]].duradouro = true;
     }
-    pendentes->total = 0;
+    pastas_duradouras = true;
     return true;
 }
 
-// Renames the written files into place in their order. A folder is synced before a rename into
-// another one, so that no rename becomes durable before an earlier one.
+// Renames the written files into place in their order. A file counts as seen once renamed, and
+// its bytes as known once its folder is synced: a file whose rename may still be lost must be
+// written again by the next save, which syncs anew.
 bool renomear_gravacoes(Gravacao* gravacoes) {
-    char pasta_pendente[CAPACIDADE_CAMINHO] = "";
-    Pendentes pendentes{{}, 0};
-    for (const int indice : ORDEM_DAS_RENOMEACOES) {
-        if (!gravacoes[indice].escrever) {
-            continue;
+    Substituicao* ordem[TOTAL_FICHEIROS];
+    int indices[TOTAL_FICHEIROS];
+    int total = 0;
+    for (const IndiceFicheiro indice : ORDEM_DAS_RENOMEACOES) {
+        if (gravacoes[indice].escrever) {
+            ordem[total] = &gravacoes[indice].substituicao;
+            indices[total++] = indice;
         }
-        char pasta[CAPACIDADE_CAMINHO];
-        obter_pasta(gravacoes[indice].substituicao.destino, pasta);
-        if (pasta_pendente[0] != '\0' && strcmp(pasta, pasta_pendente) != 0 &&
-            !sincronizar_renomeacoes(gravacoes, pasta_pendente, &pendentes)) {
-            return false;
-        }
-        if (concluir_substituicao(&gravacoes[indice].substituicao) == 0) {
-            printf("Erro ao escrever %s\n", FICHEIROS[indice].caminho);
-            return false;
-        }
-        pendentes.indices[pendentes.total++] = indice;
-        memcpy(pasta_pendente, pasta, strlen(pasta) + 1);
     }
-    return pasta_pendente[0] == '\0' ||
-           sincronizar_renomeacoes(gravacoes, pasta_pendente, &pendentes);
+    FalhaGrupo falha{};
+    const bool concluido = concluir_grupo(ordem, total, &falha) != 0;
+    for (int k = 0; k < total; ++k) {
+        Conhecido& conhecido = conhecidos[indices[k]];
+        if (ordem[k]->renomeada) {
+            conhecido.visto = true;
+            conhecido.identidade = ordem[k]->identidade;
+        }
+        if (ordem[k]->duradoura) {
+            conhecido.tamanho = gravacoes[indices[k]].tamanho;
+            conhecido.duradouro = true;
+        }
+    }
+    if (!concluido) {
+        printf("Erro ao escrever %s\n",
+               falha.posicao >= 0 ? FICHEIROS[indices[falha.posicao]].caminho : falha.pasta);
+    }
+    return concluido;
 }
 
 bool gravar(Gravacao* gravacoes) {
@@ -537,37 +534,97 @@ bool gravar(Gravacao* gravacoes) {
             return false;
         }
     }
-    return renomear_gravacoes(gravacoes);
+    return tornar_duradouro_o_resto(gravacoes) && renomear_gravacoes(gravacoes);
+}
+
+// Nothing of another user's is used, lest a link of theirs lead the program to a file they
+// may not read, or their folder let them swap a file under it.
+bool recusar_alheios() {
+    char alheio[CAPACIDADE_CAMINHO];
+    bool encontrado = procurar_alheio(PASTA_DADOS, false, alheio) != 0;
+    for (int i = 0; !encontrado && i < TOTAL_FICHEIROS; ++i) {
+        encontrado = procurar_alheio(FICHEIROS[i].caminho, true, alheio) != 0;
+    }
+    if (encontrado) {
+        printf("Erro: %s pertence a outro utilizador; o programa não o usa.\n", alheio);
+    }
+    return !encontrado;
+}
+
+bool bloquear(const char* pasta) {
+    switch (bloquear_pasta(pasta)) {
+    case Bloqueio::tomado:
+    case Bloqueio::sem_pasta:
+        return true;
+    case Bloqueio::ocupado:
+        puts("Erro: a pasta data já está a ser usada por outra execução do programa.");
+        return false;
+    case Bloqueio::impossivel:
+        break;
+    }
+    printf("Erro: não foi possível bloquear a pasta %s.\n", pasta);
+    return false;
+}
+
+// The data folder, and the folder of each data file at the end of its links: two programs
+// whose data folders link into one shared folder must not both write there.
+bool bloquear_pastas_dos_dados() {
+    if (!bloquear(PASTA_DADOS)) {
+        return false;
+    }
+    for (const FicheiroDados& ficheiro : FICHEIROS) {
+        char destino[CAPACIDADE_CAMINHO];
+        char pasta[CAPACIDADE_CAMINHO];
+        if (resolver_ligacoes(ficheiro.caminho, destino) == 0) {
+            continue;
+        }
+        obter_pasta(destino, pasta);
+        if (!bloquear(pasta)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Two data paths that are one file would have each save of one table replace the other's.
+bool recusar_o_mesmo_ficheiro() {
+    Identidade identidades[TOTAL_FICHEIROS];
+    bool existe[TOTAL_FICHEIROS];
+    for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
+        struct stat estado {};
+        existe[i] = obter_identidade(FICHEIROS[i].caminho, &estado, &identidades[i]) != 0;
+    }
+    for (int a = 0; a < TOTAL_FICHEIROS; ++a) {
+        for (int b = a + 1; b < TOTAL_FICHEIROS; ++b) {
+            if (existe[a] && existe[b] && mesmo_ficheiro(identidades[a], identidades[b]) != 0) {
+                printf("Erro: %s e %s são o mesmo ficheiro.\n", FICHEIROS[a].caminho,
+                       FICHEIROS[b].caminho);
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace
 
-int bloquear_pasta_dados() {
-    const int descritor = open(PASTA_DADOS, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descritor < 0) {
-        return 1;
+int abrir_pasta_dados() {
+    if (!recusar_alheios()) {
+        return 0;
     }
-    if (flock(descritor, LOCK_EX | LOCK_NB) != 0) {
-        const bool ocupada = errno == EWOULDBLOCK;
-        close(descritor);
-        if (ocupada) {
-            puts("Erro: a pasta data já está a ser usada por outra execução do programa.");
-            return 0;
-        }
-        return 1;
+    if (!bloquear_pastas_dos_dados() || !recusar_o_mesmo_ficheiro()) {
+        libertar_pastas();
+        return 0;
     }
-    descritor_bloqueio = descritor;
     return 1;
 }
 
-void libertar_pasta_dados() {
-    if (descritor_bloqueio >= 0) {
-        close(descritor_bloqueio);
-        descritor_bloqueio = -1;
-    }
+void fechar_pasta_dados() {
+    libertar_pastas();
 }
 
 int carregar_dados() {
+    pastas_duradouras = false;
     // The first file that stops the load leaves the files after it unread.
     for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
         if (!carregar_ficheiro(i)) {
@@ -580,8 +637,7 @@ int carregar_dados() {
 int guardar_dados() {
     Gravacao gravacoes[TOTAL_FICHEIROS];
     for (Gravacao& gravacao : gravacoes) {
-        gravacao.substituicao.temporario[0] = '\0';
-        gravacao.substituicao.descritor = -1;
+        preparar_substituicao(&gravacao.substituicao);
         gravacao.escrever = false;
     }
     const bool gravado = gravar(gravacoes);

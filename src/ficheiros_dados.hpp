@@ -4,13 +4,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// Takes an exclusive lock on the data directory, held until libertar_pasta_dados. Returns 1 when
-// it is held or there is no data directory; 0, with a message, when another running program
-// holds it.
-int bloquear_pasta_dados();
+// Takes the data folder for this run, before anything is read: refuses a data folder, a link on
+// the way to a data file, the folder a data file lives in or a data file that belongs to another
+// user (not root); locks the data folder and the folder of each data file at the end of its
+// links, held until fechar_pasta_dados; refuses two data paths that are one file. Returns 1, or
+// 0 with a message when the program must not go on (then nothing is held). A missing data folder
+// is no refusal: there is nothing to lock, and every save will fail.
+int abrir_pasta_dados();
 
-// Gives up the lock of bloquear_pasta_dados, if one is held.
-void libertar_pasta_dados();
+// Gives up what abrir_pasta_dados took.
+void fechar_pasta_dados();
 
 // Empties each table whose file can be opened and replays its records through the registries.
 // A file that stops short or has refused records is copied first, to a copy that replaces no
@@ -20,6 +23,8 @@ int carregar_dados();
 
 // Writes the files whose bytes change (or that are no longer the files last read or written),
 // each through a temporary file renamed over it; a file that is a symbolic link keeps being one.
-// Returns 1, with a confirmation; 0, with a message naming the file, when any step fails: no file
-// is replaced by a save that fails before its renames.
+// A file that another program changed since is copied first. The first save of a run that
+// succeeds has also put on the disk every data file it did not write, and the folders they live
+// in. Returns 1, with a confirmation; 0, with a message naming the file, when any step fails: no
+// file is replaced by a save that fails before its renames.
 int guardar_dados();

@@ -18,10 +18,6 @@
 namespace {
 
 constexpr int OPCAO_SAIR = 8;
-constexpr int CAPACIDADE_NOME = 50;
-constexpr int CAPACIDADE_ESPECIE = 50;
-constexpr int CAPACIDADE_DATA = 11;
-constexpr int CAPACIDADE_DESCRICAO = 100;
 
 constexpr const char* MENU = "\n========== HORTIVANTE ==========\n"
                              "1. Listar plantas\n"
@@ -56,6 +52,15 @@ Resposta perguntar_inteiro(const char* pergunta, int* valor) {
     return Resposta::invalida;
 }
 
+// After a command that may change data. A save that fails leaves the command in the tables, and
+// the user must know not to enter it again.
+void guardar_comando() {
+    if (guardar_dados() == 0) {
+        puts("Aviso: as alterações continuam em memória e serão guardadas na próxima gravação "
+             "bem-sucedida.");
+    }
+}
+
 Resposta perguntar_texto(const char* pergunta, char* resposta, int capacidade) {
     fputs(pergunta, stdout);
     return ler_string("", resposta, capacidade) != 0 ? Resposta::dada : Resposta::fim;
@@ -63,9 +68,10 @@ Resposta perguntar_texto(const char* pergunta, char* resposta, int capacidade) {
 
 Resposta adicionar_planta_pelo_menu() {
     int id = 0;
-    char nome[CAPACIDADE_NOME] = "";
-    char especie[CAPACIDADE_ESPECIE] = "";
-    char data_plantio[CAPACIDADE_DATA] = "";
+    // Each answer fits whole into the field the registry copies it into.
+    char nome[sizeof(Planta::nome)] = "";
+    char especie[sizeof(Planta::especie)] = "";
+    char data_plantio[sizeof(Planta::data_plantio)] = "";
     int intervalo = 0;
     Resposta r = perguntar_inteiro("ID da planta: ", &id);
     if (r != Resposta::dada) {
@@ -80,7 +86,7 @@ Resposta adicionar_planta_pelo_menu() {
         return r;
     }
     adicionar_planta(id, nome, especie, data_plantio, intervalo, obter_data_atual());
-    guardar_dados();
+    guardar_comando();
     return Resposta::dada;
 }
 
@@ -93,12 +99,12 @@ Resposta registrar_rega_pelo_menu() {
         return r;
     }
     registrar_rega(id_planta, obter_data_atual(), quantidade_ml);
-    guardar_dados();
+    guardar_comando();
     return Resposta::dada;
 }
 
 Resposta criar_tarefa_pelo_menu() {
-    char descricao[CAPACIDADE_DESCRICAO] = "";
+    char descricao[sizeof(Tarefa::descricao)] = "";
     int data_prevista = 0;
     Resposta r = Resposta::dada;
     if ((r = perguntar_texto("Descrição da tarefa: ", descricao, sizeof descricao)) !=
@@ -107,7 +113,7 @@ Resposta criar_tarefa_pelo_menu() {
         return r;
     }
     criar_tarefa(descricao, data_prevista);
-    guardar_dados();
+    guardar_comando();
     return Resposta::dada;
 }
 
@@ -118,7 +124,7 @@ Resposta concluir_tarefa_pelo_menu() {
         return r;
     }
     concluir_tarefa(id);
-    guardar_dados();
+    guardar_comando();
     return Resposta::dada;
 }
 
@@ -175,7 +181,13 @@ int executar_menu() {
         }
         if (leitura == Leitura::fim || executar_opcao(opcao) == Resposta::fim) {
             // The answer never came: end the line the prompt began, then leave as option 8 does.
+            // A read error is no end the user chose: whatever the save does, the run failed.
             putchar('\n');
+            if (entrada_com_erro()) {
+                puts("Erro: não foi possível ler a entrada.");
+                guardar_e_sair();
+                return 1;
+            }
             return guardar_e_sair();
         }
     }
@@ -187,7 +199,10 @@ int main() {
     // A reader that goes away must not end the program part-way: the commands still waiting in
     // the input are carried out and saved, and what was meant for it is lost.
     signal(SIGPIPE, SIG_IGN);
-    if (bloquear_pasta_dados() == 0) {
+    // A limit on file sizes must fail a write, which the save reports, not kill the program with
+    // a temporary file left behind.
+    signal(SIGXFSZ, SIG_IGN);
+    if (abrir_pasta_dados() == 0) {
         return 1;
     }
     inicializar_plantas();
@@ -197,6 +212,6 @@ int main() {
     if (carregar_dados() != 0) {
         estado = executar_menu();
     }
-    libertar_pasta_dados();
+    fechar_pasta_dados();
     return estado;
 }

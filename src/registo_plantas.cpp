@@ -29,8 +29,19 @@ int procurar_posicao(int id) {
     return -1;
 }
 
-// The longest line of a listing: its fixed words, three texts and two numbers.
+// The room for any line printed about a plant, held below against the longest of them: the
+// fixed words, the texts at their widest, and each number with the room juntar_inteiro asks.
 constexpr int CAPACIDADE_LINHA = 256;
+constexpr int LINHA_LISTADA =
+    static_cast<int>(sizeof "ID:  | Nome:  | Espécie:  | Plantio:  | Rega:  dias\n") - 1 +
+    static_cast<int>(sizeof(Planta::nome) + sizeof(Planta::especie) +
+                     sizeof(Planta::data_plantio)) -
+    3 + 2 * ESPACO_JUNTAR_INTEIRO;
+constexpr int LINHA_DEVIDA =
+    static_cast<int>(sizeof "Planta \"\" (ID: ) precisa de rega! ( dias sem rega)\n") - 1 +
+    static_cast<int>(sizeof(Planta::nome)) - 1 + 2 * ESPACO_JUNTAR_INTEIRO;
+static_assert(CAPACIDADE_LINHA >= LINHA_LISTADA && CAPACIDADE_LINHA >= LINHA_DEVIDA,
+              "a plant's line must fit its buffer");
 
 } // namespace
 

@@ -17,8 +17,16 @@ namespace {
 Tarefa tarefas[MAX_TAREFAS];
 int total_tarefas = 0;
 
-// The longest line printed about a task: its fixed words, the description and two numbers.
+// The room for any line printed about a task, held below against the longest of them: the
+// fixed words, the description at its widest, and each number with the room juntar_inteiro asks.
 constexpr int CAPACIDADE_LINHA = 192;
+constexpr int DESCRICAO_MAIS_LONGA = static_cast<int>(sizeof(Tarefa::descricao)) - 1;
+constexpr int LINHA_PENDENTE = static_cast<int>(sizeof "ID:  |  (prevista: )\n") - 1 +
+                               DESCRICAO_MAIS_LONGA + 2 * ESPACO_JUNTAR_INTEIRO;
+constexpr int LINHA_CONCLUIDA =
+    static_cast<int>(sizeof "Tarefa \"\" concluída com sucesso!\n") - 1 + DESCRICAO_MAIS_LONGA;
+static_assert(CAPACIDADE_LINHA >= LINHA_PENDENTE && CAPACIDADE_LINHA >= LINHA_CONCLUIDA,
+              "a task's line must fit its buffer");
 
 } // namespace
 

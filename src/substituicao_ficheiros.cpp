@@ -1,13 +1,16 @@
-// substituicao_ficheiros: a file replaced whole and durably, through a temporary file beside it.
+// substituicao_ficheiros: files replaced whole and durably, each through a temporary file beside
+// it, alone or as a group renamed into place in a given order.
 //
-// The order that makes it durable: the temporary file's bytes are synced before the rename that
-// publishes them, and the directory is synced after it. A fuzzing build may skip every sync
-// (HORTIVANTE_SEM_SINCRONIZAR): there the scratch files need not survive a power loss.
+// The order that makes a replacement durable: the temporary file's bytes are synced before the
+// rename that publishes them, and the folder is synced after it. A fuzzing build may skip every
+// sync (HORTIVANTE_SEM_SINCRONIZAR): there the scratch files need not survive a power loss.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
 #include "substituicao_ficheiros.hpp"
+
+#include "atributos_ficheiros.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -18,10 +21,10 @@
 namespace {
 
 constexpr char SUFIXO_TEMPORARIO[] = ".tmp";
-// The temporary names tried after final.tmp: final.tmp.1 to final.tmp.999.
-constexpr int OUTROS_TEMPORARIOS = 999;
-// As many links as the kernel follows in one path.
-constexpr int SALTOS_MAXIMOS = 40;
+
+// The data folder and the folders of three files: as many folders as one sync of what exists
+// may meet.
+constexpr int MAX_PASTAS_SINCRONIZADAS = 8;
 
 int sincronizar(int descritor) {
 #ifdef HORTIVANTE_SEM_SINCRONIZAR
@@ -32,123 +35,163 @@ int sincronizar(int descritor) {
 #endif
 }
 
-// Joins a link's target to the directory of the link, unless the target is absolute.
-bool seguir_ligacao(const char* ligacao, const char* alvo, char* destino) {
-    const char* const barra = strrchr(ligacao, '/');
-    int escritos = 0;
-    if (alvo[0] == '/' || barra == nullptr) {
-        escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%s", alvo);
-    } else {
-        escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%.*s/%s",
-                            static_cast<int>(barra - ligacao), ligacao, alvo);
+// Opens what caminho names, without waiting on a FIFO, and puts it on the disk. False on failure.
+bool sincronizar_caminho(const char* caminho, int opcoes) {
+#ifdef HORTIVANTE_SEM_SINCRONIZAR
+    (void)caminho;
+    (void)opcoes;
+    return true;
+#else
+    const int descritor = open(caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | opcoes);
+    if (descritor < 0) {
+        return false;
     }
+    const bool sincronizado = sincronizar(descritor) == 0;
+    return close(descritor) == 0 && sincronizado;
+#endif
+}
+
+// Puts the folder's entries on the disk, so that a rename into it survives a power loss.
+bool sincronizar_pasta(const char* pasta) {
+    return sincronizar_caminho(pasta, O_DIRECTORY);
+}
+
+// The name of this number in the series: base+sufixo, then base+sufixo.1, .2 and so on.
+bool formar_nome(const char* base, const char* sufixo, int numero, char* nome) {
+    const int escritos = numero == 0
+                             ? snprintf(nome, CAPACIDADE_CAMINHO, "%s%s", base, sufixo)
+                             : snprintf(nome, CAPACIDADE_CAMINHO, "%s%s.%d", base, sufixo, numero);
     return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
 }
 
-bool nome_temporario(const char* destino, int tentativa, char* nome) {
-    const int escritos =
-        tentativa == 0
-            ? snprintf(nome, CAPACIDADE_CAMINHO, "%s%s", destino, SUFIXO_TEMPORARIO)
-            : snprintf(nome, CAPACIDADE_CAMINHO, "%s%s.%d", destino, SUFIXO_TEMPORARIO, tentativa);
-    return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
+// What a name of the series is looked for: a copy's, at which nothing may lie, or a temporary
+// file's, created at once.
+enum class Procura { livre, temporario };
+
+// What became of one name tried.
+enum class Tentativa { tomado, ocupado, falhou };
+
+Tentativa tentar_livre(const char* nome) {
+    struct stat estado {};
+    return lstat(nome, &estado) != 0 && errno == ENOENT ? Tentativa::tomado : Tentativa::ocupado;
 }
 
 int criar_exclusivo(const char* nome) {
-    return open(nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return open(nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
 }
 
-// Creates the temporary file under the first free name. The caller holds the data directory's
-// lock, so a file already at a name is what a run cut short left there: it is removed. A name
-// that cannot be freed (a directory) is passed over.
-int criar_temporario(Substituicao* substituicao) {
-    for (int tentativa = 0; tentativa <= OUTROS_TEMPORARIOS; ++tentativa) {
-        if (!nome_temporario(substituicao->destino, tentativa, substituicao->temporario)) {
-            return -1;
+// The caller holds the locks of the folders, so a file already at a name is what a run cut short
+// left there: it is removed. A name that cannot be freed (a directory) is passed over.
+Tentativa tentar_temporario(const char* nome, int* descritor) {
+    *descritor = criar_exclusivo(nome);
+    if (*descritor < 0 && errno == EEXIST && unlink(nome) == 0) {
+        *descritor = criar_exclusivo(nome);
+    }
+    if (*descritor >= 0) {
+        return Tentativa::tomado;
+    }
+    return errno == EEXIST || errno == EISDIR || errno == EPERM ? Tentativa::ocupado
+                                                                : Tentativa::falhou;
+}
+
+// The first name of the series, in order, that the search takes.
+bool procurar_nome(const char* base, const char* sufixo, Procura procura, char* nome,
+                   int* descritor) {
+    for (int numero = 0; numero < TOTAL_NOMES_NUMERADOS; ++numero) {
+        if (!formar_nome(base, sufixo, numero, nome)) {
+            return false;
         }
-        int descritor = criar_exclusivo(substituicao->temporario);
-        if (descritor < 0 && errno == EEXIST && unlink(substituicao->temporario) == 0) {
-            descritor = criar_exclusivo(substituicao->temporario);
-        }
-        if (descritor >= 0) {
-            return descritor;
-        }
-        if (errno != EEXIST && errno != EISDIR && errno != EPERM) {
-            return -1;
+        const Tentativa tentativa =
+            procura == Procura::livre ? tentar_livre(nome) : tentar_temporario(nome, descritor);
+        if (tentativa != Tentativa::ocupado) {
+            return tentativa == Tentativa::tomado;
         }
     }
-    return -1;
+    return false;
+}
+
+// Counts the replacements from de up to ate as durable once their folder is synced.
+bool sincronizar_renomeacoes(Substituicao* const ordem[], int de, int ate, const char* pasta,
+                             FalhaGrupo* falha) {
+    if (!sincronizar_pasta(pasta)) {
+        memcpy(falha->pasta, pasta, strlen(pasta) + 1);
+        return false;
+    }
+    for (int k = de; k < ate; ++k) {
+        ordem[k]->duradoura = true;
+    }
+    return true;
+}
+
+bool copiar_bytes(int origem, Substituicao* substituicao, char* bloco, int capacidade) {
+    off_t lido = 0;
+    for (;;) {
+        const ssize_t obtidos = pread(origem, bloco, static_cast<size_t>(capacidade), lido);
+        if (obtidos < 0 && errno == EINTR) {
+            continue;
+        }
+        if (obtidos < 0) {
+            return false;
+        }
+        if (obtidos == 0) {
+            return true;
+        }
+        if (escrever_substituicao(substituicao, bloco, static_cast<size_t>(obtidos)) == 0) {
+            return false;
+        }
+        lido += obtidos;
+    }
+}
+
+// Adds pasta to the folders to sync unless it is there already. False when there is no room.
+bool juntar_pasta(char (*pastas)[CAPACIDADE_CAMINHO], int* total, const char* pasta) {
+    for (int i = 0; i < *total; ++i) {
+        if (strcmp(pastas[i], pasta) == 0) {
+            return true;
+        }
+    }
+    if (*total == MAX_PASTAS_SINCRONIZADAS) {
+        return false;
+    }
+    memcpy(pastas[(*total)++], pasta, strlen(pasta) + 1);
+    return true;
 }
 
 } // namespace
 
-Identidade identidade_de(const struct stat& estado) {
-    return Identidade{estado.st_dev, estado.st_ino, estado.st_size, estado.st_mtim};
-}
-
-int obter_identidade(const char* caminho, struct stat* estado, Identidade* identidade) {
-    if (stat(caminho, estado) != 0) {
-        return 0;
+int escolher_nome_livre(const char* base, const char* sufixo, char* nome) {
+    if (procurar_nome(base, sufixo, Procura::livre, nome, nullptr)) {
+        return 1;
     }
-    *identidade = identidade_de(*estado);
-    return 1;
-}
-
-int identidades_iguais(const Identidade& a, const Identidade& b) {
-    return a.dispositivo == b.dispositivo && a.inode == b.inode && a.tamanho == b.tamanho &&
-                   a.modificacao.tv_sec == b.modificacao.tv_sec &&
-                   a.modificacao.tv_nsec == b.modificacao.tv_nsec
-               ? 1
-               : 0;
-}
-
-int resolver_ligacoes(const char* caminho, char* destino) {
-    char atual[CAPACIDADE_CAMINHO];
-    if (snprintf(atual, sizeof atual, "%s", caminho) >= CAPACIDADE_CAMINHO) {
-        return 0;
-    }
-    for (int salto = 0; salto <= SALTOS_MAXIMOS; ++salto) {
-        char alvo[CAPACIDADE_CAMINHO];
-        const ssize_t tamanho = readlink(atual, alvo, sizeof alvo - 1);
-        if (tamanho < 0) {
-            // Not a link (EINVAL), or nothing there yet (ENOENT): this is the final file.
-            if (errno != EINVAL && errno != ENOENT) {
-                return 0;
-            }
-            memcpy(destino, atual, strlen(atual) + 1);
-            return 1;
-        }
-        alvo[tamanho] = '\0';
-        if (!seguir_ligacao(atual, alvo, destino)) {
-            return 0;
-        }
-        memcpy(atual, destino, strlen(destino) + 1);
-    }
-    errno = ELOOP;
+    formar_nome(base, sufixo, 0, nome);
     return 0;
 }
 
-int iniciar_substituicao(Substituicao* substituicao, const char* caminho,
-                         const struct stat* modelo) {
+void preparar_substituicao(Substituicao* substituicao) {
+    substituicao->destino[0] = '\0';
     substituicao->temporario[0] = '\0';
     substituicao->descritor = -1;
+    substituicao->identidade = Identidade{};
+    substituicao->renomeada = false;
+    substituicao->duradoura = false;
+}
+
+int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const char* modelo,
+                         const struct stat* estado) {
+    preparar_substituicao(substituicao);
     if (resolver_ligacoes(caminho, substituicao->destino) == 0) {
         return 0;
     }
-    const int descritor = criar_temporario(substituicao);
-    if (descritor < 0) {
+    int descritor = -1;
+    if (!procurar_nome(substituicao->destino, SUFIXO_TEMPORARIO, Procura::temporario,
+                       substituicao->temporario, &descritor)) {
         substituicao->temporario[0] = '\0';
         return 0;
     }
     substituicao->descritor = descritor;
-    if (modelo != nullptr) {
-        // Owner first: a change of owner clears the set-user and set-group bits.
-        if (fchown(descritor, modelo->st_uid, modelo->st_gid) != 0) {
-            // Only a privileged process may give a file away; the bits below still hold.
-        }
-        if (fchmod(descritor, modelo->st_mode & 07777) != 0) {
-            abandonar_substituicao(substituicao);
-            return 0;
-        }
+    if (dar_atributos(descritor, modelo, estado) == 0) {
+        abandonar_substituicao(substituicao);
+        return 0;
     }
     return 1;
 }
@@ -176,13 +219,13 @@ void adiantar_escrita(Substituicao* substituicao) {
 #endif
 }
 
-int fechar_substituicao(Substituicao* substituicao, Identidade* identidade) {
+int fechar_substituicao(Substituicao* substituicao) {
     struct stat estado {};
     const bool no_disco =
         sincronizar(substituicao->descritor) == 0 && fstat(substituicao->descritor, &estado) == 0;
     const bool fechado = close(substituicao->descritor) == 0;
     substituicao->descritor = -1;
-    *identidade = identidade_de(estado);
+    substituicao->identidade = identidade_de(estado);
     return no_disco && fechado ? 1 : 0;
 }
 
@@ -191,6 +234,7 @@ int concluir_substituicao(Substituicao* substituicao) {
         return 0;
     }
     substituicao->temporario[0] = '\0';
+    substituicao->renomeada = true;
     return 1;
 }
 
@@ -205,29 +249,77 @@ void abandonar_substituicao(Substituicao* substituicao) {
     }
 }
 
-void obter_pasta(const char* caminho, char* pasta) {
-    const char* const barra = strrchr(caminho, '/');
-    if (barra == nullptr) {
-        memcpy(pasta, ".", 2);
-    } else if (barra == caminho) {
-        memcpy(pasta, "/", 2);
-    } else {
-        const size_t tamanho = static_cast<size_t>(barra - caminho);
-        memcpy(pasta, caminho, tamanho);
-        pasta[tamanho] = '\0';
+int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha) {
+    falha->posicao = -1;
+    falha->pasta[0] = '\0';
+    // The folder of the renames made since the last sync, and the first of them.
+    char pendente[CAPACIDADE_CAMINHO];
+    pendente[0] = '\0';
+    int primeira_pendente = 0;
+    for (int k = 0; k < total; ++k) {
+        char pasta[CAPACIDADE_CAMINHO];
+        obter_pasta(ordem[k]->destino, pasta);
+        if (pendente[0] != '\0' && strcmp(pasta, pendente) != 0) {
+            if (!sincronizar_renomeacoes(ordem, primeira_pendente, k, pendente, falha)) {
+                return 0;
+            }
+            primeira_pendente = k;
+        }
+        if (concluir_substituicao(ordem[k]) == 0) {
+            falha->posicao = k;
+            return 0;
+        }
+        memcpy(pendente, pasta, strlen(pasta) + 1);
     }
+    return pendente[0] == '\0' ||
+                   sincronizar_renomeacoes(ordem, primeira_pendente, total, pendente, falha)
+               ? 1
+               : 0;
 }
 
-int sincronizar_pasta(const char* pasta) {
-#ifdef HORTIVANTE_SEM_SINCRONIZAR
-    (void)pasta;
-    return 1;
-#else
-    const int descritor = open(pasta, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (descritor < 0) {
+int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, const char* copia,
+                    char* bloco, int capacidade) {
+    Substituicao substituicao;
+    if (iniciar_substituicao(&substituicao, copia, modelo, &estado) == 0) {
         return 0;
     }
-    const bool sincronizada = fsync(descritor) == 0;
-    return close(descritor) == 0 && sincronizada ? 1 : 0;
-#endif
+    const bool feita = copiar_bytes(origem, &substituicao, bloco, capacidade) &&
+                       fechar_substituicao(&substituicao) != 0 &&
+                       concluir_substituicao(&substituicao) != 0;
+    abandonar_substituicao(&substituicao);
+    char pasta[CAPACIDADE_CAMINHO];
+    obter_pasta(substituicao.destino, pasta);
+    return feita && sincronizar_pasta(pasta) ? 1 : 0;
+}
+
+int sincronizar_existentes(const char* const caminhos[], int total_caminhos,
+                           const char* const pastas[], int total_pastas, char* falha) {
+    char por_sincronizar[MAX_PASTAS_SINCRONIZADAS][CAPACIDADE_CAMINHO];
+    int total = 0;
+    for (int i = 0; i < total_caminhos; ++i) {
+        char destino[CAPACIDADE_CAMINHO];
+        char pasta[CAPACIDADE_CAMINHO];
+        if (resolver_ligacoes(caminhos[i], destino) == 0 || !sincronizar_caminho(destino, 0)) {
+            memcpy(falha, caminhos[i], strlen(caminhos[i]) + 1);
+            return 0;
+        }
+        obter_pasta(destino, pasta);
+        if (!juntar_pasta(por_sincronizar, &total, pasta)) {
+            memcpy(falha, pasta, strlen(pasta) + 1);
+            return 0;
+        }
+    }
+    for (int i = 0; i < total_pastas; ++i) {
+        if (!juntar_pasta(por_sincronizar, &total, pastas[i])) {
+            memcpy(falha, pastas[i], strlen(pastas[i]) + 1);
+            return 0;
+        }
+    }
+    for (int i = 0; i < total; ++i) {
+        if (!sincronizar_pasta(por_sincronizar[i])) {
+            memcpy(falha, por_sincronizar[i], strlen(por_sincronizar[i]) + 1);
+            return 0;
+        }
+    }
+    return 1;
 }

@@ -1,59 +1,50 @@
-// substituicao_ficheiros: a file replaced whole and durably, through a temporary file beside it.
+// substituicao_ficheiros: files replaced whole and durably, each through a temporary file beside
+// it, alone or as a group renamed into place in a given order.
 //
-// A replacement writes the new bytes under a free temporary name in the final file's directory,
+// A replacement writes the new bytes under a free temporary name in the final file's folder,
 // puts them on the disk, and only then renames them over the final file, so that the path names
 // the old bytes or the new ones, never a part. A path that is a symbolic link keeps being that
-// link: the file at the end of its links is the one replaced. Owner and permission bits are
-// taken from a model, normally the file being replaced.
+// link: the file at the end of its links is the one replaced. The new file takes its owner,
+// bits, extended attributes and ACL from a model, normally the file it replaces.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include <climits>
+#include "caminhos.hpp"
+
 #include <cstddef>
 #include <sys/stat.h>
 
-// The room for any path a replacement works on, terminator included.
-constexpr int CAPACIDADE_CAMINHO = PATH_MAX;
+// How many names a numbered series has: name, name.1, ... name.999.
+constexpr int TOTAL_NOMES_NUMERADOS = 1000;
 
-// What tells, without reading it, that a path still names the same unchanged file.
-struct Identidade {
-    dev_t dispositivo;
-    ino_t inode;
-    off_t tamanho;
-    timespec modificacao;
-};
-
-// One replacement under way.
+// One replacement. Callers read only identidade, renomeada and duradoura; the rest belongs to
+// this module.
 struct Substituicao {
     char destino[CAPACIDADE_CAMINHO];    // the file that receives the bytes, links resolved
-    char temporario[CAPACIDADE_CAMINHO]; // empty once renamed or removed
+    char temporario[CAPACIDADE_CAMINHO]; // empty when no temporary file lies there
     int descritor;                       // of the temporary file; -1 once closed
+    Identidade identidade;               // of the new file, once closed
+    bool renomeada;                      // the new file is in place
+    bool duradoura;                      // and its folder is synced: a power loss keeps it
 };
 
-// The identity of the file that estado describes.
-Identidade identidade_de(const struct stat& estado);
+// Writes into nome, of CAPACIDADE_CAMINHO bytes, the first of base+sufixo, base+sufixo.1, ...
+// base+sufixo.999 at which nothing lies at all, not even a dangling link. 0 when none is free:
+// nome then holds the first of them.
+int escolher_nome_livre(const char* base, const char* sufixo, char* nome);
 
-// Fills *estado and *identidade from the file that caminho names, links followed. 0 when
-// nothing is there (or it cannot be looked at).
-int obter_identidade(const char* caminho, struct stat* estado, Identidade* identidade);
-
-// 1 when both identify the same file with the same size and modification time.
-int identidades_iguais(const Identidade& a, const Identidade& b);
-
-// Follows caminho through its symbolic links to the file that finally holds the bytes (which
-// need not exist yet), a relative target being taken from its link's directory, and writes that
-// path into destino, of CAPACIDADE_CAMINHO bytes. 0 when the links loop or a path is too long.
-int resolver_ligacoes(const char* caminho, char* destino);
+// Makes the record a replacement not yet under way, which abandonar_substituicao leaves alone.
+void preparar_substituicao(Substituicao* substituicao);
 
 // Starts replacing the file that caminho names: resolves its links, and creates a temporary file
 // beside the final file under the first name of final.tmp, final.tmp.1, ... that is free or
-// holds a leftover file that can be removed. The temporary file gets the owner (where the process
-// may set it) and the permission bits of *modelo, or 0666 less the umask when modelo is null.
-// 0 when no temporary file could be made: nothing is left behind.
-int iniciar_substituicao(Substituicao* substituicao, const char* caminho,
-                         const struct stat* modelo);
+// holds a leftover file that can be removed. The temporary file takes the attributes of the file
+// at modelo, which estado describes, or those of a plain create when modelo is null. 0 when no
+// temporary file could be made: nothing is left behind.
+int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const char* modelo,
+                         const struct stat* estado);
 
 // Appends the bytes to the temporary file. 0 when they could not all be written.
 int escrever_substituicao(Substituicao* substituicao, const char* bytes, size_t tamanho);
@@ -62,9 +53,9 @@ int escrever_substituicao(Substituicao* substituicao, const char* bytes, size_t 
 // follow overlap. Nothing is promised, so nothing can fail.
 void adiantar_escrita(Substituicao* substituicao);
 
-// Puts the temporary file on the disk and closes it; *identidade is what the final file will show
-// once renamed. 0 when the sync or the close failed.
-int fechar_substituicao(Substituicao* substituicao, Identidade* identidade);
+// Puts the temporary file on the disk and closes it, noting the identity that the final file
+// will show once renamed. 0 when the sync or the close failed.
+int fechar_substituicao(Substituicao* substituicao);
 
 // Renames the closed temporary file over the final file. 0 when the rename failed.
 int concluir_substituicao(Substituicao* substituicao);
@@ -73,10 +64,28 @@ int concluir_substituicao(Substituicao* substituicao);
 // nothing once it is concluded or abandoned.
 void abandonar_substituicao(Substituicao* substituicao);
 
-// Writes into pasta, of CAPACIDADE_CAMINHO bytes, the directory that holds caminho: "data" for
-// "data/plantas.csv", "." for a bare name, "/" for a file at the root.
-void obter_pasta(const char* caminho, char* pasta);
+// Which step of a group failed.
+struct FalhaGrupo {
+    int posicao;                    // in the group, of the replacement whose rename failed; or -1
+    char pasta[CAPACIDADE_CAMINHO]; // when posicao is -1: the folder whose sync failed
+};
 
-// Puts the directory's entries on the disk, so that a rename into it survives a power loss. 0 on
-// failure.
-int sincronizar_pasta(const char* pasta);
+// Renames the closed replacements into place in the order given. A folder is synced before a
+// rename goes into another one, and the last at the end, so that no rename becomes durable
+// before an earlier one; each replacement is marked duradoura once its folder is synced. 1 when
+// every one is in place and durable; 0, with *falha filled, at the first step that failed.
+int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha);
+
+// Copies the open file origem, from its first byte, to copia (where nothing lies) through a
+// temporary file, and syncs the copy's folder; the copy takes the attributes of the file at
+// modelo, which estado describes. bloco, of capacidade bytes, is the buffer. 0 when no whole copy
+// was made: nothing is left at copia or at a temporary name.
+int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, const char* copia,
+                    char* bloco, int capacidade);
+
+// Puts on the disk, each once, the files at caminhos (links followed), the folders they live in
+// at the end of their links, and the folders pastas: what a save must make durable though it
+// did not write it. 0 at the first failure, with the file or folder, as given or as reached,
+// written into falha (CAPACIDADE_CAMINHO bytes).
+int sincronizar_existentes(const char* const caminhos[], int total_caminhos,
+                           const char* const pastas[], int total_pastas, char* falha);

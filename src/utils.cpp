@@ -60,21 +60,52 @@ void devolver(FonteTexto* fonte, int c) {
     }
 }
 
+// Reads the next block. Called when every byte of the block has been taken.
+int ler_bloco_novo(LeitorBlocos* leitor) {
+    if (leitor->terminado) {
+        return EOF;
+    }
+    // While there is room the file is kept whole; once the buffer is full, blocks replace it.
+    if (leitor->fim == leitor->capacidade) {
+        leitor->inicio += leitor->fim;
+        leitor->posicao = 0;
+        leitor->fim = 0;
+    }
+    ssize_t lidos = 0;
+    do {
+        lidos = read(leitor->descritor, leitor->bloco + leitor->fim,
+                     static_cast<size_t>(leitor->capacidade - leitor->fim));
+    } while (lidos < 0 && errno == EINTR);
+    if (lidos <= 0) {
+        leitor->terminado = true;
+        leitor->erro = lidos < 0;
+        return EOF;
+    }
+    leitor->fim += static_cast<int>(lidos);
+    return static_cast<unsigned char>(leitor->bloco[leitor->posicao++]);
+}
+
 // A file read in blocks, scanned through a copy of its position that the compiler can keep in
-// registers; ler_numero writes the position back once the number is read.
+// registers; the scan writes the position back (devolver_posicao) once it is done.
 struct FonteBlocos {
     LeitorBlocos* leitor;
     const char* atual;
     const char* fim;
 };
 
+FonteBlocos abrir_fonte(LeitorBlocos* leitor) {
+    return FonteBlocos{leitor, leitor->bloco + leitor->posicao, leitor->bloco + leitor->fim};
+}
+
+void devolver_posicao(const FonteBlocos& fonte) {
+    fonte.leitor->posicao = static_cast<int>(fonte.atual - fonte.leitor->bloco);
+}
+
 // Out of line, so that the byte taken from the block stays a compare and a load.
 [[gnu::noinline]] int tomar_de_bloco_novo(FonteBlocos* fonte) {
-    LeitorBlocos* const leitor = fonte->leitor;
-    leitor->posicao = static_cast<int>(fonte->atual - leitor->bloco);
-    const int c = tomar_byte_de_bloco_novo(leitor);
-    fonte->atual = leitor->bloco + leitor->posicao;
-    fonte->fim = leitor->bloco + leitor->fim;
+    devolver_posicao(*fonte);
+    const int c = ler_bloco_novo(fonte->leitor);
+    *fonte = abrir_fonte(fonte->leitor);
     return c;
 }
 
@@ -89,6 +120,12 @@ void devolver(FonteBlocos* fonte, int c) {
     if (c != EOF) {
         --fonte->atual;
     }
+}
+
+// Every read of standard input begins here. A prompt has no newline: it must be on the screen
+// before the program waits for the answer.
+void preparar_leitura() {
+    fflush(stdout);
 }
 
 bool e_digito(int c) {
@@ -175,32 +212,68 @@ LeitorBlocos abrir_leitor(int descritor, char* bloco, int capacidade) {
     return LeitorBlocos{descritor, bloco, capacidade, 0, 0, 0, false, false};
 }
 
-int tomar_byte_de_bloco_novo(LeitorBlocos* leitor) {
-    if (leitor->terminado) {
-        return EOF;
+int tomar_byte(LeitorBlocos* leitor) {
+    FonteBlocos fonte = abrir_fonte(leitor);
+    const int c = tomar(&fonte);
+    devolver_posicao(fonte);
+    return c;
+}
+
+bool saltar_espacos(LeitorBlocos* leitor) {
+    FonteBlocos fonte = abrir_fonte(leitor);
+    int c = tomar(&fonte);
+    while (e_espaco(c)) {
+        c = tomar(&fonte);
     }
-    // While there is room the file is kept whole; once the buffer is full, blocks replace it.
-    if (leitor->fim == leitor->capacidade) {
-        leitor->inicio += leitor->fim;
-        leitor->posicao = 0;
-        leitor->fim = 0;
+    devolver(&fonte, c);
+    devolver_posicao(fonte);
+    return c != EOF;
+}
+
+bool ler_texto(LeitorBlocos* leitor, char fim, char* destino, int largura) {
+    // Most texts lie whole in the block, where the library's searches are much faster than a
+    // loop over the bytes; only one that a refill would cut is read byte by byte.
+    const int disponiveis = leitor->fim - leitor->posicao;
+    if (disponiveis >= largura || leitor->terminado) {
+        const char* const inicio = leitor->bloco + leitor->posicao;
+        const size_t janela = static_cast<size_t>(disponiveis < largura ? disponiveis : largura);
+        const void* const ate = memchr(inicio, fim, janela);
+        const size_t tamanho =
+            ate != nullptr ? static_cast<size_t>(static_cast<const char*>(ate) - inicio) : janela;
+        memcpy(destino, inicio, tamanho);
+        destino[tamanho] = '\0';
+        leitor->posicao += static_cast<int>(tamanho);
+        return tamanho > 0 && memchr(inicio, '\0', tamanho) == nullptr;
     }
-    ssize_t lidos = 0;
-    do {
-        lidos = read(leitor->descritor, leitor->bloco + leitor->fim,
-                     static_cast<size_t>(leitor->capacidade - leitor->fim));
-    } while (lidos < 0 && errno == EINTR);
-    if (lidos <= 0) {
-        leitor->terminado = true;
-        leitor->erro = lidos < 0;
-        return EOF;
+    FonteBlocos fonte = abrir_fonte(leitor);
+    int lidos = 0;
+    bool sem_nulos = true;
+    while (lidos < largura) {
+        const int c = tomar(&fonte);
+        if (c == EOF) {
+            break;
+        }
+        if (c == fim) {
+            devolver(&fonte, c);
+            break;
+        }
+        if (c == '\0') {
+            sem_nulos = false;
+            break;
+        }
+        destino[lidos++] = static_cast<char>(c);
     }
-    leitor->fim += static_cast<int>(lidos);
-    return static_cast<unsigned char>(leitor->bloco[leitor->posicao++]);
+    devolver_posicao(fonte);
+    destino[lidos] = '\0';
+    return sem_nulos && lidos > 0;
 }
 
 long long posicao_no_ficheiro(const LeitorBlocos* leitor) {
     return leitor->inicio + leitor->posicao;
+}
+
+int tamanho_inteiro_no_bloco(const LeitorBlocos* leitor) {
+    return leitor->terminado && !leitor->erro && leitor->inicio == 0 ? leitor->fim : -1;
 }
 
 int obter_data_atual() {
@@ -248,18 +321,17 @@ int data_para_timestamp(const char* texto) {
 }
 
 Leitura ler_numero(FILE* fluxo, int* valor) {
-    // A prompt has no newline; it must be on the screen before the program waits for an answer.
     if (fluxo == stdin) {
-        fflush(stdout);
+        preparar_leitura();
     }
     FonteFluxo fonte{fluxo};
     return ler_numero_de(&fonte, valor);
 }
 
 Leitura ler_numero(LeitorBlocos* leitor, int* valor) {
-    FonteBlocos fonte{leitor, leitor->bloco + leitor->posicao, leitor->bloco + leitor->fim};
+    FonteBlocos fonte = abrir_fonte(leitor);
     const Leitura leitura = ler_numero_de(&fonte, valor);
-    leitor->posicao = static_cast<int>(fonte.atual - leitor->bloco);
+    devolver_posicao(fonte);
     return leitura;
 }
 
@@ -275,7 +347,7 @@ int ler_inteiro(const char* prompt) {
 
 int ler_string(const char* prompt, char* buffer, int capacidade) {
     fputs(prompt, stdout);
-    fflush(stdout);
+    preparar_leitura();
     if (capacidade < 1) {
         return 1;
     }
@@ -288,9 +360,13 @@ int ler_string(const char* prompt, char* buffer, int capacidade) {
 }
 
 void limpar_buffer() {
-    fflush(stdout);
+    preparar_leitura();
     int c = getchar();
     while (c != '\n' && c != EOF) {
         c = getchar();
     }
+}
+
+bool entrada_com_erro() {
+    return ferror(stdin) != 0 && feof(stdin) == 0;
 }

@@ -42,12 +42,16 @@ bool texto_gravavel(const char* texto);
 // Copies texto into destino, cut to capacidade - 1 bytes, and terminates it.
 void copiar_texto(char* destino, size_t capacidade, const char* texto);
 
-// Writes valor in plain decimal at destino, which has room for 20 bytes. Returns the end of what
-// was written; nothing is terminated. Inline, like juntar_texto: a listing's fixed words then
-// cost a few stores each.
+// The widest number an int field prints, "-2147483648", and the room juntar_inteiro asks for
+// at its destination, whatever it writes.
+constexpr int LARGURA_INTEIRO = 11;
+constexpr int ESPACO_JUNTAR_INTEIRO = 20;
+
+// Writes valor in plain decimal at destino, which has room for ESPACO_JUNTAR_INTEIRO bytes.
+// Returns the end of what was written; nothing is terminated. Inline, like juntar_texto: a
+// listing's fixed words then cost a few stores each.
 inline char* juntar_inteiro(char* destino, long long valor) {
-    constexpr int ALGARISMOS_MAXIMOS = 20;
-    return std::to_chars(destino, destino + ALGARISMOS_MAXIMOS, valor).ptr;
+    return std::to_chars(destino, destino + ESPACO_JUNTAR_INTEIRO, valor).ptr;
 }
 
 // Copies the bytes of the terminated texto, without the terminator, to destino. Returns the end.
@@ -61,7 +65,8 @@ void escrever_saida(const char* inicio, const char* fim);
 // A file read block by block into the caller's buffer, so that a file of any size is scanned in
 // bounded memory. A block is refilled only once every byte of it has been taken, so a value that
 // straddles two blocks is read as if the file were one piece. While the file fits in the buffer,
-// it lies there whole, from its first byte.
+// it lies there whole, from its first byte. The fields are this module's to change; callers read
+// erro only.
 struct LeitorBlocos {
     int descritor;
     char* bloco;
@@ -76,24 +81,23 @@ struct LeitorBlocos {
 // Starts the reading of an open file from its current offset, with this buffer.
 LeitorBlocos abrir_leitor(int descritor, char* bloco, int capacidade);
 
-// Reads the next block. Internal to tomar_byte, which calls it when the block is used up.
-int tomar_byte_de_bloco_novo(LeitorBlocos* leitor);
-
 // The next byte of the file, or EOF at its end or on a read error (then leitor->erro is set).
-[[gnu::always_inline]] inline int tomar_byte(LeitorBlocos* leitor) {
-    if (leitor->posicao < leitor->fim) {
-        return static_cast<unsigned char>(leitor->bloco[leitor->posicao++]);
-    }
-    return tomar_byte_de_bloco_novo(leitor);
-}
+int tomar_byte(LeitorBlocos* leitor);
 
-// Gives back the byte last taken, so that the next tomar_byte takes it again. Never after EOF.
-[[gnu::always_inline]] inline void devolver_byte(LeitorBlocos* leitor) {
-    --leitor->posicao;
-}
+// Passes over white space. False when the file ends first.
+bool saltar_espacos(LeitorBlocos* leitor);
+
+// Reads into destino the bytes before the next byte fim, at most largura of them, and terminates
+// them; fim itself stays to be taken. False when no byte was read, or one of them was a NUL: a
+// text cut at it would lose the rest without a word.
+bool ler_texto(LeitorBlocos* leitor, char fim, char* destino, int largura);
 
 // The offset in the file of the next byte to take.
 long long posicao_no_ficheiro(const LeitorBlocos* leitor);
+
+// When the file, read to its end, lies whole in the buffer from its first byte: its size, its
+// bytes being bloco[0] onwards. -1 when it does not.
+int tamanho_inteiro_no_bloco(const LeitorBlocos* leitor);
 
 // The "%d" scan on a stream: skips white space, reads an optional sign and digits, and leaves in
 // the stream the first byte that cannot continue the number. *valor is set only on
@@ -115,3 +119,6 @@ int ler_string(const char* prompt, char* buffer, int capacidade);
 
 // Discards standard input up to and including the next newline, or up to its end.
 void limpar_buffer();
+
+// Whether standard input stopped at a read error rather than at its end.
+bool entrada_com_erro();

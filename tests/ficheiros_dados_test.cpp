@@ -523,7 +523,8 @@ TEST_F(FicheirosDados, WithoutADataDirectoryNothingIsWritten) {
 }
 
 TEST_F(FicheirosDados, AFailureBeforeTheRenamesReplacesNoFile) {
-    escrever("antigo plantas\n", "", "antigo tarefas\n");
+    escrever("", "", "");
+    carregar();
     // A link into a folder that does not exist: its temporary file cannot be created.
     fs::remove(REGAS);
     fs::create_symlink("em_falta/regas.csv", REGAS);
@@ -538,7 +539,8 @@ TEST_F(FicheirosDados, AFailureBeforeTheRenamesReplacesNoFile) {
 // The waterings go into place first and the plants last, so a save cut between two renames
 // never shows a plant's newer last watering without the watering itself.
 TEST_F(FicheirosDados, AFailedRenameNamesItsFileAndLeavesNoTemporaryFile) {
-    escrever("antigo plantas\n", "antigo regas\n", "");
+    escrever("", "", "");
+    carregar();
     fs::remove(TAREFAS);
     fs::create_directories("data/tarefas.csv/ocupado");
     preencher_exemplo();
@@ -546,7 +548,7 @@ TEST_F(FicheirosDados, AFailedRenameNamesItsFileAndLeavesNoTemporaryFile) {
     EXPECT_EQ(guardar(&resultado), "Erro ao escrever data/tarefas.csv\n");
     EXPECT_EQ(resultado, 0);
     EXPECT_EQ(apoio::ler_ficheiro(REGAS), EXEMPLO_REGAS);
-    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), "antigo plantas\n");
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), "");
     EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv tarefas.csv/ocupado ");
 }
 
@@ -594,15 +596,19 @@ ino_t inode_de(const char* caminho) {
     return stat(caminho, &estado) == 0 ? estado.st_ino : 0;
 }
 
-// What a save knows of a file holds only while the path names the same, unchanged file.
-TEST_F(FicheirosDados, AFileChangedSinceItWasLastSeenIsWrittenAgain) {
+// What a save knows of a file holds only while the path names the same, unchanged file. A file
+// that another program changed since holds what may exist nowhere else: it is copied before it
+// is replaced; a deleted one is simply written again.
+TEST_F(FicheirosDados, AFileChangedSinceItWasLastSeenIsCopiedAndWrittenAgain) {
     struct Caso {
         const char* nome;
         void (*mudar)();
+        bool copiado;
     };
     const Caso casos[] = {
-        Caso{"deleted", [] { std::remove(TAREFAS); }},
-        Caso{"edited to another size", [] { apoio::escrever_ficheiro(TAREFAS, "9,X,1,0\n"); }},
+        Caso{"deleted", [] { std::remove(TAREFAS); }, false},
+        Caso{"edited to another size", [] { apoio::escrever_ficheiro(TAREFAS, "9,X,1,0\n"); },
+             true},
         Caso{"edited in place to the same size",
              [] {
                  std::string outro = EXEMPLO_TAREFAS;
@@ -610,21 +616,34 @@ TEST_F(FicheirosDados, AFileChangedSinceItWasLastSeenIsWrittenAgain) {
                  apoio::escrever_ficheiro(TAREFAS, outro);
                  const timespec ontem[2] = {{0, UTIME_OMIT}, {time(nullptr) - 86400, 0}};
                  utimensat(AT_FDCWD, TAREFAS, ontem, 0);
-             }},
+             },
+             true},
         Caso{"replaced by a file of the same bytes",
              [] {
                  apoio::escrever_ficheiro("data/outro", EXEMPLO_TAREFAS);
                  std::rename("data/outro", TAREFAS);
-             }},
+             },
+             true},
     };
     for (const Caso& caso : casos) {
+        fs::remove_all("data");
+        fs::create_directory("data");
         escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
         carregar();
         const ino_t plantas = inode_de(PLANTAS);
         caso.mudar();
+        const std::string mudado = apoio::ler_ficheiro(TAREFAS);
         const ino_t tarefas = inode_de(TAREFAS);
-        EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n") << caso.nome;
+        EXPECT_EQ(guardar(), std::string(caso.copiado ? "Aviso: data/tarefas.csv foi alterado por "
+                                                        "outro programa; cópia guardada em "
+                                                        "data/tarefas.csv.bak\n"
+                                                      : "") +
+                                 "Dados guardados com sucesso!\n")
+            << caso.nome;
         EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS) << caso.nome;
+        EXPECT_EQ(apoio::existe("data/tarefas.csv.bak"), caso.copiado) << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv.bak"), caso.copiado ? mudado : "")
+            << caso.nome;
         EXPECT_NE(inode_de(TAREFAS), tarefas) << caso.nome;
         EXPECT_EQ(inode_de(PLANTAS), plantas) << caso.nome;
     }
@@ -677,10 +696,11 @@ TEST_F(FicheirosDados, ANewFileHasTheModeOfAPlainCreate) {
 
 TEST_F(FicheirosDados, AReplacedFileKeepsItsPermissionBits) {
     for (const mode_t modo : {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0664}}) {
-        escrever("antigo\n", "antigo\n", "antigo\n");
+        escrever("", "", "");
         for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
             ASSERT_EQ(chmod(caminho, modo), 0);
         }
+        carregar();
         preencher_exemplo();
         EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
         for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
@@ -697,8 +717,9 @@ TEST_F(FicheirosDados, AReplacedFileKeepsItsOwnerWhereTheProcessMaySetIt) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "only a privileged process can give a file to another owner";
     }
-    escrever("antigo\n", "", "");
+    escrever("", "", "");
     ASSERT_EQ(chown(PLANTAS, 4321, 8765), 0);
+    carregar();
     preencher_exemplo();
     guardar();
     struct stat estado {};
@@ -712,16 +733,16 @@ TEST_F(FicheirosDados, TheDataDirectoryLockKeepsASecondProgramOut) {
     ASSERT_GE(outro, 0);
     ASSERT_EQ(flock(outro, LOCK_EX | LOCK_NB), 0);
     int resultado = -1;
-    EXPECT_EQ(apoio::capturar_saida([&] { resultado = bloquear_pasta_dados(); }),
+    EXPECT_EQ(apoio::capturar_saida([&] { resultado = abrir_pasta_dados(); }),
               "Erro: a pasta data já está a ser usada por outra execução do programa.\n");
     EXPECT_EQ(resultado, 0);
     close(outro);
 
-    EXPECT_EQ(apoio::capturar_saida([&] { resultado = bloquear_pasta_dados(); }), "");
+    EXPECT_EQ(apoio::capturar_saida([&] { resultado = abrir_pasta_dados(); }), "");
     EXPECT_EQ(resultado, 1);
     const int terceiro = open("data", O_RDONLY | O_DIRECTORY);
     EXPECT_NE(flock(terceiro, LOCK_EX | LOCK_NB), 0);
-    libertar_pasta_dados();
+    fechar_pasta_dados();
     EXPECT_EQ(flock(terceiro, LOCK_EX | LOCK_NB), 0);
     close(terceiro);
 }
@@ -729,9 +750,9 @@ TEST_F(FicheirosDados, TheDataDirectoryLockKeepsASecondProgramOut) {
 TEST_F(FicheirosDados, WithoutADataDirectoryNoLockIsNeeded) {
     fs::remove_all("data");
     int resultado = -1;
-    EXPECT_EQ(apoio::capturar_saida([&] { resultado = bloquear_pasta_dados(); }), "");
+    EXPECT_EQ(apoio::capturar_saida([&] { resultado = abrir_pasta_dados(); }), "");
     EXPECT_EQ(resultado, 1);
-    libertar_pasta_dados();
+    fechar_pasta_dados();
 }
 
 // Every prefix of a valid file loads without a crash, takes the records that lie whole before

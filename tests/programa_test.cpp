@@ -164,7 +164,9 @@ TEST_F(Programa, ASaveThatFailsPartWayReplacesNoFile) {
         const apoio::Execucao execucao =
             executar("6\nMondar a horta\n140\n8\n", [&] { limitar_ficheiros_a(caso.limite); });
         const std::string ecra = execucao.saida;
-        const std::string apos_criar = "Tarefa criada com sucesso!\n" + std::string(caso.erro);
+        const std::string apos_criar = "Tarefa criada com sucesso!\n" + std::string(caso.erro) +
+                                       "Aviso: as alterações continuam em memória e serão "
+                                       "guardadas na próxima gravação bem-sucedida.\n";
         EXPECT_NE(ecra.find(apos_criar + MENU), std::string::npos) << caso.erro << ecra;
         EXPECT_NE(ecra.find(std::string(MENU) + caso.erro +
                             "Erro: os dados não foram guardados. A sair...\n"),
@@ -210,7 +212,8 @@ bool ha_strace() {
 
 // A save whose folder sync failed has renamed its files, but a power loss may still undo the
 // renames: the next save must write those files again and sync the folder, even when nothing
-// changed since, before it says the data were saved.
+// changed since, before it says the data were saved. The first sync of data/ is the one the
+// first save of a run makes of what it leaves as it is; the second follows the rename.
 TEST_F(Programa, AFolderSyncThatFailedIsDoneAgainByTheNextSave) {
     if (!ha_strace()) {
         GTEST_SKIP() << "needs strace, to make one sync fail";
@@ -220,7 +223,7 @@ TEST_F(Programa, AFolderSyncThatFailedIsDoneAgainByTheNextSave) {
         executar("6\nMondar a horta\n140\n8\n", {},
                  // LeakSanitizer cannot run under ptrace; the sanitizer build's other checks can.
                  {"strace", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", "rastro", "-P", pasta,
-                  "-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=1"});
+                  "-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"});
     EXPECT_NE(execucao.saida.find("Tarefa criada com sucesso!\nErro ao escrever data\n"),
               std::string::npos)
         << execucao.saida;
@@ -235,7 +238,7 @@ TEST_F(Programa, AFolderSyncThatFailedIsDoneAgainByTheNextSave) {
          i = rastro.find("fsync(", i + 1)) {
         ++sincronizacoes;
     }
-    EXPECT_EQ(sincronizacoes, 2u) << rastro;
+    EXPECT_EQ(sincronizacoes, 3u) << rastro;
     EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"),
               std::string(TAREFAS) + "3,Mondar a horta,140,0\n");
 }

@@ -1,0 +1,128 @@
+// atributos_ficheiros: what a new file takes from the file it replaces or copies, so that the
+// user's set-up outlives every save: owner and group, permission bits, extended attributes and
+// the POSIX ACL.
+//
+// The order matters: a change of owner clears the set-user and set-group bits, so it comes
+// before the bits; a chmod rewrites an ACL's mask, so the ACL comes after them. The ACL is copied
+// as the extended attribute the kernel keeps it in, so no library beyond the C library is needed,
+// and the program reads and writes it as a whole except in one case: when the group cannot be
+// kept, its owning-group entry must not give the new group the old group's rights.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
+#include "atributos_ficheiros.hpp"
+
+#include <cstddef>
+#include <cstring>
+#include <sys/types.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr mode_t BITS_PERMISSAO = 07777;
+constexpr mode_t BITS_GRUPO = 0070;
+constexpr mode_t BITS_OUTROS = 0007;
+constexpr int DESLOCAMENTO_GRUPO = 3;
+constexpr mode_t MODO_CRIACAO_SIMPLES = 0666;
+
+// The longest list of names and the longest value that the kernel hands out.
+constexpr size_t CAPACIDADE_ATRIBUTOS = 65536;
+char nomes[CAPACIDADE_ATRIBUTOS];
+char valor[CAPACIDADE_ATRIBUTOS];
+
+constexpr char ACL_DE_ACESSO[] = "system.posix_acl_access";
+
+// An ACL as an extended attribute has one layout on every machine: a 4-byte version, then
+// entries of a 16-bit tag, 16-bit permissions and a 32-bit identifier, all little-endian.
+constexpr size_t CABECALHO_ACL = 4;
+constexpr size_t ENTRADA_ACL = 8;
+constexpr size_t PERMISSOES_NA_ENTRADA = 2;
+constexpr unsigned ETIQUETA_GRUPO_DONO = 0x04;
+constexpr unsigned ETIQUETA_OUTROS = 0x20;
+constexpr unsigned BITS_POR_BYTE = 8;
+constexpr unsigned BYTE = 0xff;
+
+unsigned ler_16_bits(const char* bytes) {
+    const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+    return b[0] | static_cast<unsigned>(b[1]) << BITS_POR_BYTE;
+}
+
+void escrever_16_bits(char* bytes, unsigned valor_16) {
+    bytes[0] = static_cast<char>(valor_16 & BYTE);
+    bytes[1] = static_cast<char>((valor_16 >> BITS_POR_BYTE) & BYTE);
+}
+
+// Gives the ACL's owning-group entry the permissions of its entry for others.
+void igualar_grupo_aos_outros(char* acl, size_t tamanho) {
+    unsigned outros = 0;
+    for (size_t p = CABECALHO_ACL; p + ENTRADA_ACL <= tamanho; p += ENTRADA_ACL) {
+        if (ler_16_bits(acl + p) == ETIQUETA_OUTROS) {
+            outros = ler_16_bits(acl + p + PERMISSOES_NA_ENTRADA);
+        }
+    }
+    for (size_t p = CABECALHO_ACL; p + ENTRADA_ACL <= tamanho; p += ENTRADA_ACL) {
+        if (ler_16_bits(acl + p) == ETIQUETA_GRUPO_DONO) {
+            escrever_16_bits(acl + p + PERMISSOES_NA_ENTRADA, outros);
+        }
+    }
+}
+
+// Owner and group of the model. True when the group was kept.
+bool dar_dono(int descritor, const struct stat& estado) {
+    if (fchown(descritor, estado.st_uid, estado.st_gid) == 0) {
+        return true;
+    }
+    // Only a privileged process may give a file away, but the group may still be one of ours.
+    return fchown(descritor, static_cast<uid_t>(-1), estado.st_gid) == 0;
+}
+
+// Every extended attribute of the model that descritor will take. An ACL that the new file got
+// from its folder's default, and that the model does not have, is taken away.
+void copiar_atributos_estendidos(int descritor, const char* modelo, bool grupo_mantido) {
+    const ssize_t total = listxattr(modelo, nomes, sizeof nomes);
+    bool com_acl = false;
+    for (ssize_t p = 0; p < total; p += static_cast<ssize_t>(strlen(nomes + p)) + 1) {
+        const char* const nome = nomes + p;
+        const ssize_t tamanho = getxattr(modelo, nome, valor, sizeof valor);
+        if (tamanho < 0) {
+            continue;
+        }
+        const bool acl = strcmp(nome, ACL_DE_ACESSO) == 0;
+        com_acl = com_acl || acl;
+        if (acl && !grupo_mantido) {
+            igualar_grupo_aos_outros(valor, static_cast<size_t>(tamanho));
+        }
+        if (fsetxattr(descritor, nome, valor, static_cast<size_t>(tamanho), 0) != 0) {
+            // Not every file system or process may set every attribute.
+        }
+    }
+    if (!com_acl && fremovexattr(descritor, ACL_DE_ACESSO) != 0) {
+        // There was none, as usual.
+    }
+}
+
+mode_t ler_mascara() {
+    const mode_t mascara = umask(0);
+    umask(mascara);
+    return mascara;
+}
+
+} // namespace
+
+int dar_atributos(int descritor, const char* modelo, const struct stat* estado) {
+    if (modelo == nullptr) {
+        return fchmod(descritor, MODO_CRIACAO_SIMPLES & ~ler_mascara()) == 0 ? 1 : 0;
+    }
+    const bool grupo_mantido = dar_dono(descritor, *estado);
+    mode_t bits = estado->st_mode & BITS_PERMISSAO;
+    if (!grupo_mantido) {
+        bits = (bits & ~BITS_GRUPO) | (bits & BITS_OUTROS) << DESLOCAMENTO_GRUPO;
+    }
+    if (fchmod(descritor, bits) != 0) {
+        return 0;
+    }
+    copiar_atributos_estendidos(descritor, modelo, grupo_mantido);
+    return 1;
+}

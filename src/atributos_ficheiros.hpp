@@ -1,0 +1,21 @@
+// atributos_ficheiros: what a new file takes from the file it replaces or copies, so that the
+// user's set-up outlives every save: owner and group, permission bits, extended attributes and
+// the POSIX ACL.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <sys/stat.h>
+
+// The mode every new file is created with: until it has its final attributes, no one but its
+// owner may open it.
+constexpr mode_t MODO_CRIACAO = 0600;
+
+// Gives descritor, a file just created with MODO_CRIACAO, its final attributes. With a model
+// (the file at modelo, which estado describes): its owner and group where the process may set
+// them, and when the group cannot be kept, the group gets the bits that others have; its
+// permission bits; then its extended attributes and ACL, where the file system and the process
+// take them, the rest passed over. Without one (modelo null): the bits of a plain create, 0666
+// less the umask. 0 when the permission bits could not be set.
+int dar_atributos(int descritor, const char* modelo, const struct stat* estado);

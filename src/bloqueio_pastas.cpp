@@ -1,0 +1,79 @@
+// bloqueio_pastas: the exclusive locks that keep a second running program out of the folders
+// the data lives in, held until the program gives them up.
+//
+// A lock is flock on the folder itself, so it lasts exactly as long as its descriptor: a run
+// that is killed leaves no lock behind. A second lock on the same folder from this process
+// would be refused as if another program held it, so each folder is locked once, known by its
+// device and inode whatever path reached it.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
+#include "bloqueio_pastas.hpp"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The data folder and the folders of three data files at the end of their links.
+constexpr int MAX_PASTAS = 4;
+
+struct PastaBloqueada {
+    int descritor;
+    dev_t dispositivo;
+    ino_t inode;
+};
+
+PastaBloqueada pastas[MAX_PASTAS];
+int total_pastas = 0;
+
+bool ja_bloqueada(const struct stat& estado) {
+    for (int i = 0; i < total_pastas; ++i) {
+        if (pastas[i].dispositivo == estado.st_dev && pastas[i].inode == estado.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Bloqueio recusar(int descritor, Bloqueio bloqueio) {
+    close(descritor);
+    return bloqueio;
+}
+
+} // namespace
+
+Bloqueio bloquear_pasta(const char* pasta) {
+    const int descritor = open(pasta, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (descritor < 0) {
+        // A regular file in the folder's place is no folder either; reading through it fails
+        // later with its own message.
+        return errno == ENOENT || errno == ENOTDIR ? Bloqueio::sem_pasta : Bloqueio::impossivel;
+    }
+    struct stat estado {};
+    if (fstat(descritor, &estado) != 0) {
+        return recusar(descritor, Bloqueio::impossivel);
+    }
+    if (ja_bloqueada(estado)) {
+        return recusar(descritor, Bloqueio::tomado);
+    }
+    if (total_pastas == MAX_PASTAS) {
+        return recusar(descritor, Bloqueio::impossivel);
+    }
+    if (flock(descritor, LOCK_EX | LOCK_NB) != 0) {
+        return recusar(descritor, errno == EWOULDBLOCK ? Bloqueio::ocupado : Bloqueio::impossivel);
+    }
+    pastas[total_pastas++] = PastaBloqueada{descritor, estado.st_dev, estado.st_ino};
+    return Bloqueio::tomado;
+}
+
+void libertar_pastas() {
+    for (int i = 0; i < total_pastas; ++i) {
+        close(pastas[i].descritor);
+    }
+    total_pastas = 0;
+}

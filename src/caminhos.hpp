@@ -1,0 +1,51 @@
+// caminhos: what a path leads to: the file at the end of its symbolic links, the folder it lives
+// in, what identifies that file, and whose each step of the way is.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <climits>
+#include <sys/stat.h>
+
+// The room for any path these functions work on, terminator included.
+constexpr int CAPACIDADE_CAMINHO = PATH_MAX;
+
+// What tells, without reading it, that a path still names the same unchanged file.
+struct Identidade {
+    dev_t dispositivo;
+    ino_t inode;
+    off_t tamanho;
+    timespec modificacao;
+};
+
+// The identity of the file that estado describes.
+Identidade identidade_de(const struct stat& estado);
+
+// Fills *estado and *identidade from the file that caminho names, links followed. 0 when
+// nothing is there (or it cannot be looked at).
+int obter_identidade(const char* caminho, struct stat* estado, Identidade* identidade);
+
+// 1 when both identify the same file with the same size and modification time.
+int identidades_iguais(const Identidade& a, const Identidade& b);
+
+// 1 when both identify the same file, whatever its size and time: the same device and inode.
+int mesmo_ficheiro(const Identidade& a, const Identidade& b);
+
+// Follows caminho through its symbolic links to the file that finally holds the bytes (which
+// need not exist yet), a relative target being taken from its link's folder, and writes that
+// path into destino, of CAPACIDADE_CAMINHO bytes. 0 when the links loop, a path is too long or
+// a step cannot be looked at.
+int resolver_ligacoes(const char* caminho, char* destino);
+
+// Writes into pasta, of CAPACIDADE_CAMINHO bytes, the folder that holds caminho: "data" for
+// "data/plantas.csv", "." for a bare name, "/" for a file at the root.
+void obter_pasta(const char* caminho, char* pasta);
+
+// Looks at caminho as the program will use it: each symbolic link on the way, then, when
+// com_pasta, the folder at the end of the links, then whatever lies at that end. The first of
+// them that belongs to a user other than the effective one and other than root is written, as
+// reached ("data", "data/plantas.csv", "data/reais"), into alheio, of CAPACIDADE_CAMINHO bytes,
+// and the result is 1. 0 when none does, also when the links cannot be followed to their end:
+// whoever uses the path then meets that failure itself.
+int procurar_alheio(const char* caminho, bool com_pasta, char* alheio);
