@@ -67,7 +67,10 @@ Bloqueio bloquear_pasta(const char* pasta) {
     if (flock(descritor, LOCK_EX | LOCK_NB) != 0) {
         return recusar(descritor, errno == EWOULDBLOCK ? Bloqueio::ocupado : Bloqueio::impossivel);
     }
-    pastas[total_pastas++] = PastaBloqueada{descritor, estado.st_dev, estado.st_ino};
+    PastaBloqueada& bloqueada = pastas[total_pastas++];
+    bloqueada.descritor = descritor;
+    bloqueada.dispositivo = estado.st_dev;
+    bloqueada.inode = estado.st_ino;
     return Bloqueio::tomado;
 }
 

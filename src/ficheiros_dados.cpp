@@ -414,7 +414,7 @@ bool preparar_gravacao(int indice, Gravacao* gravacao) {
     Identidade atual{};
     const bool existe = obter_identidade(ficheiro.caminho, &estado, &atual) != 0;
     const bool o_mesmo =
-        existe && conhecido.visto && identidades_iguais(atual, conhecido.identidade);
+        existe && conhecido.visto && identidades_iguais(atual, conhecido.identidade) != 0;
     // Only a regular file holds records to keep; anything else is met by the rename.
     if (existe && !o_mesmo && S_ISREG(estado.st_mode)) {
         // The copy borrows the buffer, and the file is not the one whose bytes it held.

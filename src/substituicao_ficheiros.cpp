@@ -160,7 +160,8 @@ bool juntar_pasta(char (*pastas)[CAPACIDADE_CAMINHO], int* total, const char* pa
 } // namespace
 
 int escolher_nome_livre(const char* base, const char* sufixo, char* nome) {
-    if (procurar_nome(base, sufixo, Procura::livre, nome, nullptr)) {
+    int nenhum = -1;
+    if (procurar_nome(base, sufixo, Procura::livre, nome, &nenhum)) {
         return 1;
     }
     formar_nome(base, sufixo, 0, nome);

@@ -1,0 +1,249 @@
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
+#include "atributos_ficheiros.hpp"
+
+#include "apoio.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uid_t OUTRO_UTILIZADOR = 4321;
+constexpr uint32_t OUTRO_ID = 1234;
+constexpr char ACL_DE_ACESSO[] = "system.posix_acl_access";
+constexpr char ACL_POR_OMISSAO[] = "system.posix_acl_default";
+
+// One entry of an ACL: its tag, its permissions (r 4, w 2, x 1) and, for named ones, the id.
+struct EntradaAcl {
+    uint16_t etiqueta;
+    uint16_t permissoes;
+    uint32_t id;
+};
+
+constexpr uint16_t DONO = 0x01;
+constexpr uint16_t UTILIZADOR = 0x02;
+constexpr uint16_t GRUPO_DONO = 0x04;
+constexpr uint16_t MASCARA = 0x10;
+constexpr uint16_t OUTROS = 0x20;
+constexpr uint32_t SEM_ID = 0xffffffff;
+
+void juntar_bytes(std::string* bytes, uint32_t valor, int largura) {
+    for (int i = 0; i < largura; ++i) {
+        bytes->push_back(static_cast<char>((valor >> (8 * i)) & 0xff));
+    }
+}
+
+// An ACL in the form the kernel keeps it as an extended attribute.
+std::string acl(const std::vector<EntradaAcl>& entradas) {
+    std::string bytes;
+    juntar_bytes(&bytes, 2, 4);
+    for (const EntradaAcl& entrada : entradas) {
+        juntar_bytes(&bytes, entrada.etiqueta, 2);
+        juntar_bytes(&bytes, entrada.permissoes, 2);
+        juntar_bytes(&bytes, entrada.id, 4);
+    }
+    return bytes;
+}
+
+// The value of an extended attribute; "<nenhum>" when the file has none by that name.
+std::string atributo(const char* caminho, const char* nome) {
+    char valor[4096];
+    const ssize_t tamanho = getxattr(caminho, nome, valor, sizeof valor);
+    return tamanho < 0 ? "<nenhum>" : std::string(valor, static_cast<size_t>(tamanho));
+}
+
+class AtributosFicheiros : public testing::Test {
+  protected:
+    // Creates caminho as a save creates its temporary file and gives it the attributes of
+    // modelo (none: those of a plain create). The result of dar_atributos.
+    static int criar_como(const char* caminho, const char* modelo) {
+        struct stat estado {};
+        if (modelo != nullptr && stat(modelo, &estado) != 0) {
+            return -1;
+        }
+        const int descritor = open(caminho, O_WRONLY | O_CREAT | O_EXCL, MODO_CRIACAO);
+        if (descritor < 0) {
+            return -1;
+        }
+        const int resultado =
+            dar_atributos(descritor, modelo, modelo != nullptr ? &estado : nullptr);
+        close(descritor);
+        return resultado;
+    }
+
+    static struct stat estado_de(const char* caminho) {
+        struct stat estado {};
+        EXPECT_EQ(stat(caminho, &estado), 0) << caminho;
+        return estado;
+    }
+
+    // Sets an extended attribute, or skips the test when the file system takes none.
+    static void pedir_atributo(const char* caminho, const char* nome, const std::string& valor) {
+        if (setxattr(caminho, nome, valor.data(), valor.size(), 0) != 0) {
+            GTEST_SKIP() << "the file system refuses " << nome << ": " << strerror(errno);
+        }
+    }
+
+    apoio::PastaTemporaria pasta_;
+};
+
+TEST_F(AtributosFicheiros, TheModelsPermissionBitsAreTaken) {
+    for (const mode_t modo :
+         {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0664}, mode_t{0751}}) {
+        fs::remove_all("novo");
+        apoio::escrever_ficheiro("modelo", "");
+        ASSERT_EQ(chmod("modelo", modo), 0);
+        EXPECT_EQ(criar_como("novo", "modelo"), 1);
+        EXPECT_EQ(estado_de("novo").st_mode & 07777, modo) << modo;
+    }
+}
+
+TEST_F(AtributosFicheiros, WithoutAModelTheBitsAreThoseOfAPlainCreate) {
+    for (const mode_t mascara : {mode_t{022}, mode_t{0}, mode_t{077}, mode_t{027}}) {
+        fs::remove_all("novo");
+        const mode_t anterior = umask(mascara);
+        const int resultado = criar_como("novo", nullptr);
+        umask(anterior);
+        EXPECT_EQ(resultado, 1);
+        EXPECT_EQ(estado_de("novo").st_mode & 07777, 0666 & ~mascara) << mascara;
+    }
+}
+
+TEST_F(AtributosFicheiros, TheModelsOwnerAndGroupAreKeptWhereTheProcessMaySetThem) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only a privileged process can give a file to another owner";
+    }
+    apoio::escrever_ficheiro("modelo", "");
+    ASSERT_EQ(chown("modelo", OUTRO_UTILIZADOR, OUTRO_UTILIZADOR), 0);
+    // A change of owner clears the set-group bit, which must still be there after it.
+    ASSERT_EQ(chmod("modelo", 02640), 0);
+    EXPECT_EQ(criar_como("novo", "modelo"), 1);
+    const struct stat novo = estado_de("novo");
+    EXPECT_EQ(novo.st_uid, OUTRO_UTILIZADOR);
+    EXPECT_EQ(novo.st_gid, OUTRO_UTILIZADOR);
+    EXPECT_EQ(novo.st_mode & 07777, 02640u);
+}
+
+TEST_F(AtributosFicheiros, ExtendedAttributesAreCopied) {
+    apoio::escrever_ficheiro("modelo", "");
+    pedir_atributo("modelo", "user.cor", "verde");
+    pedir_atributo("modelo", "user.vazio", "");
+    EXPECT_EQ(criar_como("novo", "modelo"), 1);
+    EXPECT_EQ(atributo("novo", "user.cor"), "verde");
+    EXPECT_EQ(atributo("novo", "user.vazio"), "");
+}
+
+// A chmod after the ACL would rewrite its mask from the group bits: the ACL comes last, whole.
+TEST_F(AtributosFicheiros, TheAclIsCopiedWithItsMask) {
+    apoio::escrever_ficheiro("modelo", "");
+    const std::string lista = acl({{DONO, 6, SEM_ID},
+                                   {UTILIZADOR, 6, OUTRO_ID},
+                                   {GRUPO_DONO, 4, SEM_ID},
+                                   {MASCARA, 4, SEM_ID},
+                                   {OUTROS, 0, SEM_ID}});
+    pedir_atributo("modelo", ACL_DE_ACESSO, lista);
+    EXPECT_EQ(criar_como("novo", "modelo"), 1);
+    EXPECT_EQ(atributo("novo", ACL_DE_ACESSO), lista);
+    EXPECT_EQ(estado_de("novo").st_mode & 0777, 0640u);
+}
+
+// A folder's default ACL gives every file created in it an ACL; a file that replaces one without
+// an ACL must not gain one.
+TEST_F(AtributosFicheiros, AnAclInheritedFromTheFolderIsDroppedWhenTheModelHasNone) {
+    fs::create_directory("herda");
+    pedir_atributo("herda", ACL_POR_OMISSAO,
+                   acl({{DONO, 6, SEM_ID},
+                        {UTILIZADOR, 4, OUTRO_ID},
+                        {GRUPO_DONO, 4, SEM_ID},
+                        {MASCARA, 4, SEM_ID},
+                        {OUTROS, 0, SEM_ID}}));
+    apoio::escrever_ficheiro("modelo", "");
+    ASSERT_EQ(chmod("modelo", 0644), 0);
+    EXPECT_EQ(criar_como("herda/novo", "modelo"), 1);
+    EXPECT_EQ(atributo("herda/novo", ACL_DE_ACESSO), "<nenhum>");
+    EXPECT_EQ(estado_de("herda/novo").st_mode & 0777, 0644u);
+}
+
+// Run by a user who may not keep the model's group (root's): the new group, whichever it is,
+// gets no more than others have, in the bits and in the ACL's owning-group entry.
+TEST_F(AtributosFicheiros, WhenTheGroupCannotBeKeptItGetsTheBitsOfOthers) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "needs root, to run a part of the test as another user";
+    }
+    fs::create_directory("sua");
+    ASSERT_EQ(chown("sua", OUTRO_UTILIZADOR, OUTRO_UTILIZADOR), 0);
+    struct Caso {
+        const char* modelo;
+        mode_t modo;
+        mode_t esperado;
+    };
+    const Caso casos[] = {{"sua/m640", 0640, 0600},
+                          {"sua/m664", 0664, 0644},
+                          {"sua/m755", 0755, 0755},
+                          {"sua/macl", 0660, 0600}};
+    for (const Caso& caso : casos) {
+        apoio::escrever_ficheiro(caso.modelo, "");
+        ASSERT_EQ(chown(caso.modelo, OUTRO_UTILIZADOR, 0), 0);
+        ASSERT_EQ(chmod(caso.modelo, caso.modo), 0);
+    }
+    const std::string lista = acl({{DONO, 6, SEM_ID},
+                                   {UTILIZADOR, 4, OUTRO_ID},
+                                   {GRUPO_DONO, 6, SEM_ID},
+                                   {MASCARA, 6, SEM_ID},
+                                   {OUTROS, 0, SEM_ID}});
+    const bool com_acl = setxattr("sua/macl", ACL_DE_ACESSO, lista.data(), lista.size(), 0) == 0;
+    fflush(nullptr);
+    const pid_t filho = fork();
+    ASSERT_GE(filho, 0);
+    if (filho == 0) {
+        int falhas = 0;
+        // The folders above are root's alone: the other user works from inside its own.
+        if (chdir("sua") != 0 || setgroups(0, nullptr) != 0 ||
+            setresgid(OUTRO_UTILIZADOR, OUTRO_UTILIZADOR, OUTRO_UTILIZADOR) != 0 ||
+            setresuid(OUTRO_UTILIZADOR, OUTRO_UTILIZADOR, OUTRO_UTILIZADOR) != 0) {
+            _exit(100);
+        }
+        for (const Caso& caso : casos) {
+            const std::string modelo = fs::path(caso.modelo).filename().string();
+            const std::string novo = modelo + ".novo";
+            falhas += criar_como(novo.c_str(), modelo.c_str()) == 1 ? 0 : 1;
+        }
+        _exit(falhas);
+    }
+    int estado = 0;
+    ASSERT_EQ(waitpid(filho, &estado, 0), filho);
+    ASSERT_TRUE(WIFEXITED(estado));
+    ASSERT_EQ(WEXITSTATUS(estado), 0);
+    for (const Caso& caso : casos) {
+        const std::string novo = std::string(caso.modelo) + ".novo";
+        const struct stat depois = estado_de(novo.c_str());
+        EXPECT_EQ(depois.st_uid, OUTRO_UTILIZADOR) << novo;
+        EXPECT_EQ(depois.st_gid, OUTRO_UTILIZADOR) << novo;
+        // With an ACL the group bits show its mask, which still bounds the named entries.
+        const bool mascara = com_acl && std::string(caso.modelo) == "sua/macl";
+        EXPECT_EQ(depois.st_mode & 07777, mascara ? caso.modo : caso.esperado) << novo;
+    }
+    if (com_acl) {
+        EXPECT_EQ(atributo("sua/macl.novo", ACL_DE_ACESSO), acl({{DONO, 6, SEM_ID},
+                                                                 {UTILIZADOR, 4, OUTRO_ID},
+                                                                 {GRUPO_DONO, 0, SEM_ID},
+                                                                 {MASCARA, 6, SEM_ID},
+                                                                 {OUTROS, 0, SEM_ID}}));
+    }
+}
+
+} // namespace

@@ -1,0 +1,225 @@
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
+#include "caminhos.hpp"
+
+#include "apoio.hpp"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Another user than root and than whoever runs the tests.
+constexpr uid_t OUTRO_UTILIZADOR = 4321;
+
+struct CasoLigacao {
+    const char* nome;
+    void (*preparar)();
+    const char* caminho;
+    const char* destino; // nullptr: the links cannot be followed to their end
+};
+
+class ResolverLigacoes : public testing::TestWithParam<CasoLigacao> {
+  protected:
+    apoio::PastaTemporaria pasta_;
+};
+
+// A relative target is taken from its link's folder, never from the working folder.
+TEST_P(ResolverLigacoes, FollowsEveryLinkToTheFileThatHoldsTheBytes) {
+    const CasoLigacao& caso = GetParam();
+    fs::create_directories("data/reais");
+    caso.preparar();
+    char destino[CAPACIDADE_CAMINHO] = "intocado";
+    const int resultado = resolver_ligacoes(caso.caminho, destino);
+    if (caso.destino == nullptr) {
+        EXPECT_EQ(resultado, 0);
+    } else {
+        EXPECT_EQ(resultado, 1);
+        EXPECT_STREQ(destino, caso.destino);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ResolverLigacoes,
+    testing::Values(
+        CasoLigacao{"PlainFile", [] { apoio::escrever_ficheiro("data/plantas.csv", ""); },
+                    "data/plantas.csv", "data/plantas.csv"},
+        CasoLigacao{"NothingThereYet", [] {}, "data/plantas.csv", "data/plantas.csv"},
+        CasoLigacao{"RelativeLink",
+                    [] { fs::create_symlink("reais/plantas.csv", "data/plantas.csv"); },
+                    "data/plantas.csv", "data/reais/plantas.csv"},
+        CasoLigacao{"LinkThroughALink",
+                    [] {
+                        fs::create_symlink("reais/ponte.csv", "data/plantas.csv");
+                        fs::create_symlink("../fim.csv", "data/reais/ponte.csv");
+                    },
+                    "data/plantas.csv", "data/reais/../fim.csv"},
+        CasoLigacao{"AbsoluteLink",
+                    [] { fs::create_symlink("/tmp/hortivante-alvo.csv", "data/plantas.csv"); },
+                    "data/plantas.csv", "/tmp/hortivante-alvo.csv"},
+        CasoLigacao{"BareName", [] { fs::create_symlink("data/regas.csv", "ligacao"); }, "ligacao",
+                    "data/regas.csv"},
+        CasoLigacao{"LinksThatLoop",
+                    [] {
+                        fs::create_symlink("b.csv", "data/a.csv");
+                        fs::create_symlink("a.csv", "data/b.csv");
+                    },
+                    "data/a.csv", nullptr},
+        CasoLigacao{"AFileInThePlaceOfAFolder", [] { apoio::escrever_ficheiro("ficheiro", ""); },
+                    "ficheiro/plantas.csv", nullptr}),
+    [](const testing::TestParamInfo<CasoLigacao>& caso) { return caso.param.nome; });
+
+TEST(ObterPasta, GivesTheFolderThatHoldsAPath) {
+    struct Caso {
+        const char* caminho;
+        const char* pasta;
+    };
+    for (const Caso& caso :
+         {Caso{"data/plantas.csv", "data"}, Caso{"plantas.csv", "."}, Caso{"/plantas.csv", "/"},
+          Caso{"/a/b/c.csv", "/a/b"}, Caso{"data/reais/../x.csv", "data/reais/.."}}) {
+        char pasta[CAPACIDADE_CAMINHO];
+        obter_pasta(caso.caminho, pasta);
+        EXPECT_STREQ(pasta, caso.pasta) << caso.caminho;
+    }
+}
+
+// The identity says whether a path still names the file last seen, unchanged; the same file,
+// whatever its bytes, is the same device and inode.
+TEST(Identidade, TellsAFileUnchangedEditedOrReplacedApart) {
+    apoio::PastaTemporaria pasta;
+    apoio::escrever_ficheiro("a", "um");
+    struct stat estado {};
+    Identidade antes{};
+    ASSERT_EQ(obter_identidade("a", &estado, &antes), 1);
+    Identidade agora{};
+    ASSERT_EQ(obter_identidade("a", &estado, &agora), 1);
+    EXPECT_EQ(identidades_iguais(antes, agora), 1);
+
+    ASSERT_EQ(link("a", "outro_nome"), 0);
+    Identidade ligado{};
+    ASSERT_EQ(obter_identidade("outro_nome", &estado, &ligado), 1);
+    EXPECT_EQ(mesmo_ficheiro(antes, ligado), 1);
+
+    apoio::escrever_ficheiro("a", "dois e mais");
+    ASSERT_EQ(obter_identidade("a", &estado, &agora), 1);
+    EXPECT_EQ(identidades_iguais(antes, agora), 0);
+    EXPECT_EQ(mesmo_ficheiro(antes, agora), 1);
+
+    apoio::escrever_ficheiro("b", "um");
+    fs::rename("b", "a");
+    ASSERT_EQ(obter_identidade("a", &estado, &agora), 1);
+    EXPECT_EQ(mesmo_ficheiro(antes, agora), 0);
+
+    EXPECT_EQ(obter_identidade("nada", &estado, &agora), 0);
+}
+
+struct CasoAlheio {
+    const char* nome;
+    void (*preparar)();
+    const char* caminho;
+    bool com_pasta;
+    const char* alheio; // nullptr: nothing belongs to another user
+};
+
+class ProcurarAlheio : public testing::TestWithParam<CasoAlheio> {
+  protected:
+    void SetUp() override {
+        if (geteuid() != 0) {
+            GTEST_SKIP() << "only a privileged process can give files to another user";
+        }
+    }
+
+    apoio::PastaTemporaria pasta_;
+};
+
+void dar_a_outro(const char* caminho) {
+    ASSERT_EQ(lchown(caminho, OUTRO_UTILIZADOR, OUTRO_UTILIZADOR), 0) << caminho;
+}
+
+// Each step is looked at as reached, a link before it is followed; what belongs to root or to
+// the user running the program is never refused.
+TEST_P(ProcurarAlheio, NamesTheFirstStepThatBelongsToAnotherUser) {
+    const CasoAlheio& caso = GetParam();
+    fs::create_directories("data/reais");
+    caso.preparar();
+    char alheio[CAPACIDADE_CAMINHO] = "";
+    const int resultado = procurar_alheio(caso.caminho, caso.com_pasta, alheio);
+    if (caso.alheio == nullptr) {
+        EXPECT_EQ(resultado, 0) << alheio;
+    } else {
+        EXPECT_EQ(resultado, 1);
+        EXPECT_STREQ(alheio, caso.alheio);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Casos, ProcurarAlheio,
+    testing::Values(CasoAlheio{"EverythingOurs",
+                               [] { apoio::escrever_ficheiro("data/plantas.csv", ""); },
+                               "data/plantas.csv", true, nullptr},
+                    CasoAlheio{"TheDataFolder", [] { dar_a_outro("data"); }, "data", false, "data"},
+                    CasoAlheio{"TheDataFolderThroughALink",
+                               [] {
+                                   fs::rename("data", "real");
+                                   dar_a_outro("real");
+                                   fs::create_symlink("real", "data");
+                               },
+                               "data", false, "real"},
+                    CasoAlheio{"ALinkInPlaceOfTheDataFolder",
+                               [] {
+                                   fs::rename("data", "real");
+                                   fs::create_symlink("real", "data");
+                                   dar_a_outro("data");
+                               },
+                               "data", false, "data"},
+                    CasoAlheio{"ALinkOnTheWay",
+                               [] {
+                                   apoio::escrever_ficheiro("data/reais/plantas.csv", "");
+                                   fs::create_symlink("reais/plantas.csv", "data/plantas.csv");
+                                   dar_a_outro("data/plantas.csv");
+                               },
+                               "data/plantas.csv", true, "data/plantas.csv"},
+                    CasoAlheio{"TheSecondLinkOnTheWay",
+                               [] {
+                                   apoio::escrever_ficheiro("data/reais/plantas.csv", "");
+                                   fs::create_symlink("ponte.csv", "data/plantas.csv");
+                                   fs::create_symlink("reais/plantas.csv", "data/ponte.csv");
+                                   dar_a_outro("data/ponte.csv");
+                               },
+                               "data/plantas.csv", true, "data/ponte.csv"},
+                    CasoAlheio{"TheFolderAtTheEndOfTheLinks",
+                               [] {
+                                   fs::create_symlink("reais/plantas.csv", "data/plantas.csv");
+                                   dar_a_outro("data/reais");
+                               },
+                               "data/plantas.csv", true, "data/reais"},
+                    CasoAlheio{"TheFolderLeftAloneWhenNotAskedFor", [] { dar_a_outro("."); },
+                               "data", false, nullptr},
+                    CasoAlheio{"TheFileAtTheEnd",
+                               [] {
+                                   apoio::escrever_ficheiro("data/reais/plantas.csv", "");
+                                   fs::create_symlink("reais/plantas.csv", "data/plantas.csv");
+                                   dar_a_outro("data/reais/plantas.csv");
+                               },
+                               "data/plantas.csv", true, "data/reais/plantas.csv"},
+                    CasoAlheio{"AFileOfRootsIsUsed",
+                               [] {
+                                   apoio::escrever_ficheiro("data/plantas.csv", "");
+                                   ASSERT_EQ(chown("data/plantas.csv", 0, OUTRO_UTILIZADOR), 0);
+                               },
+                               "data/plantas.csv", true, nullptr},
+                    CasoAlheio{"NothingThereYet", [] {}, "data/plantas.csv", true, nullptr},
+                    CasoAlheio{"LinksThatLoopAreLeftToTheirUser",
+                               [] {
+                                   fs::create_symlink("b.csv", "data/plantas.csv");
+                                   fs::create_symlink("plantas.csv", "data/b.csv");
+                               },
+                               "data/plantas.csv", true, nullptr}),
+    [](const testing::TestParamInfo<CasoAlheio>& caso) { return caso.param.nome; });
+
+} // namespace
