@@ -14,7 +14,9 @@ Usage: bench/medir_programa.py PROGRAM [--vezes N]
   not) and 100 new tasks, then option 8. Its wall time (the median of N runs, a fresh copy of the
   data each time) and its system calls by name (strace -c).
 - Each kind of command alone, from the same data: the system calls and syncs it adds to a session
-  that only loads and leaves; and option 8 itself, right after loading.
+  that loads, saves once and leaves (the first save of a run also syncs, once, what it does not
+  write: each command is measured after it, so a refused command shows what any later save that
+  changes nothing costs); and option 8 itself right after loading, as that first save.
 
 Needs valgrind and strace. Every scratch folder is removed, also on failure.
 """
@@ -64,6 +66,9 @@ def sessao_de_alteracoes():
     comandos += ["6\nTarefa nova %d\n%d\n" % (i, 200 + i) for i in range(100)]
     return "".join(comandos) + "8\n"
 
+
+# A refused watering: the run's first save, which writes nothing but syncs what it leaves.
+PRIMEIRA_GRAVACAO = "3\n999 250\n"
 
 COMANDOS_SOZINHOS = [
     ("a watering that moves the last-watering day", "3\n1 250\n8\n"),
@@ -204,21 +209,21 @@ def main():
     print("| Change session, syncs | %d |" % total(sessao, SINCRONIZACOES))
     print("| Change session, renames | %d |" % total(sessao, ("rename", "renameat", "renameat2")))
     print()
-    print("| One command, added to a session that loads and leaves | System calls (dialogue left "
-          "out) | Syncs |")
+    print("| One command, added to a session that loads, saves once and leaves | System calls "
+          "(dialogue left out) | Syncs |")
     print("|---|---|---|")
     for comando in COMANDOS_SOZINHOS:
-        nome, entrada = comando[0], comando[1]
-        base = comando[2] if len(comando) > 2 else "8\n"
+        nome, entrada = comando[0], PRIMEIRA_GRAVACAO + comando[1]
+        base = PRIMEIRA_GRAVACAO + (comando[2] if len(comando) > 2 else "8\n")
         com, sem = chamadas(programa, partida, entrada), chamadas(programa, partida, base)
         print("| %s | %d | %d |" % (nome, total(com) - total(sem),
                                     total(com, SINCRONIZACOES) - total(sem, SINCRONIZACOES)))
-    com = chamadas(programa, dados_de_partida(99), COMANDO_PLANTA_NOVA[1])
-    sem = chamadas(programa, dados_de_partida(99), "8\n")
+    com = chamadas(programa, dados_de_partida(99), PRIMEIRA_GRAVACAO + COMANDO_PLANTA_NOVA[1])
+    sem = chamadas(programa, dados_de_partida(99), PRIMEIRA_GRAVACAO + "8\n")
     print("| %s | %d | %d |" % (COMANDO_PLANTA_NOVA[0], total(com) - total(sem),
                                 total(com, SINCRONIZACOES) - total(sem, SINCRONIZACOES)))
     saida = chamadas_da_saida(programa, partida)
-    print("| option 8 right after loading, nothing changed | %d | %d |"
+    print("| option 8 right after loading, nothing changed: the run's first save | %d | %d |"
           % (total(saida), total(saida, SINCRONIZACOES)))
     return 0
 
