@@ -18,7 +18,9 @@ reload sees:
   whole copy beside it; every copy on disk is whole;
 - a data file that was a symbolic link is still that link, before the reload and after it.
 
-Python standard library only; every folder made here is removed again.
+The two sessions of changing commands start from an example data set of exemplos/, which the
+C++ tests and the fuzz targets share. Python standard library only; every folder made here is
+removed again.
 """
 
 import os
@@ -32,11 +34,20 @@ SUCESSO = "Dados guardados com sucesso!"
 # What each save or copy prints, in order: one of these per operation.
 MENSAGENS = re.compile(r"(Dados guardados com sucesso!|Erro ao [^\n]*|Aviso: cópia [^\n]*)")
 TEMPORARIO = re.compile(r".*\.tmp(\.\d+)?$")
+EXEMPLOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "exemplos")
 
-PLANTAS_INICIAIS = ("1,Rosa,Rosa sp,10/05/2026,3,95\n"
-                    "2,Manjericão,Ocimum basilicum,10/05/2026,7,100\n")
-REGAS_INICIAIS = "1,2,100,300\n"
-TAREFAS_INICIAIS = "1,Regar plantas,15,1\n2,Adubar a roseira,120,0\n"
+
+def exemplo(conjunto):
+    """The three files of an example data set of exemplos/, name -> text."""
+    ficheiros = {}
+    for nome in FICHEIROS:
+        with open(os.path.join(EXEMPLOS, conjunto, nome), "rb") as f:
+            ficheiros[nome] = f.read().decode()
+    return ficheiros
+
+
+# The Rosa is due for water; the basil was watered today.
+INICIAIS = exemplo("rosa_por_regar")
 
 # Every kind of changing command, one after another: a watering that moves a plant's last-watering
 # day (plants and waterings change), adding a plant (plants), watering a plant for the first time
@@ -58,16 +69,16 @@ COMANDOS_SESSAO = [
 CENARIOS = {
     "sessao": {
         "pastas": ["data"],
-        "ficheiros": {"data/plantas.csv": PLANTAS_INICIAIS, "data/regas.csv": REGAS_INICIAIS,
-                      "data/tarefas.csv": TAREFAS_INICIAIS},
+        "ficheiros": {"data/" + nome: texto for nome, texto in INICIAIS.items()},
         "ligacoes": {},
         "comandos": COMANDOS_SESSAO,
     },
     # The plants file is a link into another folder (a synced folder, say): its saves go there.
     "ligacao": {
         "pastas": ["data", "sincronizada"],
-        "ficheiros": {"sincronizada/plantas.csv": PLANTAS_INICIAIS,
-                      "data/regas.csv": REGAS_INICIAIS, "data/tarefas.csv": TAREFAS_INICIAIS},
+        "ficheiros": {"sincronizada/plantas.csv": INICIAIS["plantas.csv"],
+                      "data/regas.csv": INICIAIS["regas.csv"],
+                      "data/tarefas.csv": INICIAIS["tarefas.csv"]},
         "ligacoes": {"data/plantas.csv": "../sincronizada/plantas.csv"},
         "comandos": COMANDOS_SESSAO,
     },
