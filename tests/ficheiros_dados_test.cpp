@@ -685,13 +685,15 @@ TEST_F(FicheirosDados, AReplacedFileKeepsItsOwnerWhereTheProcessMaySetIt) {
 }
 
 TEST_F(FicheirosDados, TheDataDirectoryLockKeepsASecondProgramOut) {
+    // Closed before any assertion can end the test; a lock taken implies it opened.
     const int outro = open("data", O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(outro, 0);
-    ASSERT_EQ(flock(outro, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(
-        apoio::capturar(bloquear_pasta_dados),
-        apoio::recusa("Erro: a pasta data já está a ser usada por outra execução do programa.\n"));
+    const int bloqueada = flock(outro, LOCK_EX | LOCK_NB);
+    const apoio::Capturada recusado = apoio::capturar(bloquear_pasta_dados);
     close(outro);
+    ASSERT_EQ(bloqueada, 0);
+    EXPECT_EQ(
+        recusado,
+        apoio::recusa("Erro: a pasta data já está a ser usada por outra execução do programa.\n"));
 
     EXPECT_EQ(apoio::capturar(bloquear_pasta_dados), apoio::sucesso(""));
     const int terceiro = open("data", O_RDONLY | O_DIRECTORY);
