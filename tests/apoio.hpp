@@ -38,8 +38,8 @@ Capturada capturar(const std::function<int()>& accao);
 // The same for an action that returns nothing: only what it wrote.
 std::string capturar_saida(const std::function<void()>& accao);
 
-// The bytes of one file ("plantas.csv") of a data set of exemplos/, the one data that the unit
-// tests, the program's tests, the fuzz targets and the robustness checks all start from:
+// The bytes of one file ("plantas.csv") of a data set of exemplos/, the example data that the
+// unit tests, the program's tests, the fuzz targets and the robustness checks share:
 // "tudo_regado", the worked example, every plant watered today; "rosa_por_regar", the same
 // plants with the Rosa due today, and one watering of the basil.
 std::string exemplo(const std::string& ficheiro, const std::string& conjunto = "tudo_regado");
