@@ -34,6 +34,9 @@ constexpr size_t BLOCO_LEITURA = 1 << 18;
 
 std::string pasta_de_trabalho;
 FILE* entrada_original = nullptr;
+// The example data set last read, and its three files.
+std::string exemplo_lido;
+std::string exemplo[3];
 
 // The three tables copied out, without the heap: the comparison runs on every input, twice, and
 // text descriptions of full tables cost more than the load itself under the sanitizers.
@@ -206,6 +209,22 @@ void escrever_ficheiros(const Parte* partes) {
         } else {
             escrever(FICHEIROS[i], partes[i].bytes, partes[i].tamanho);
         }
+    }
+}
+
+void escrever_exemplo(const char* conjunto) {
+    if (exemplo_lido != conjunto) {
+        for (int i = 0; i < 3; ++i) {
+            // data/plantas.csv comes from tests/exemplos/<conjunto>/plantas.csv.
+            const std::string caminho =
+                std::string(HORTIVANTE_EXEMPLOS) + "/" + conjunto + (FICHEIROS[i] + strlen("data"));
+            exemplo[i] = ler(caminho.c_str());
+        }
+        exemplo_lido = conjunto;
+    }
+    for (int i = 0; i < 3; ++i) {
+        escrever(FICHEIROS[i], reinterpret_cast<const uint8_t*>(exemplo[i].data()),
+                 exemplo[i].size());
     }
 }
 

@@ -23,6 +23,10 @@ void preparar_pasta();
 // Writes bytes to a file of the working directory, replacing what it held.
 void escrever(const char* caminho, const uint8_t* bytes, size_t tamanho);
 
+// Lays the data files out as the tests' shared example data set tests/exemplos/<conjunto> holds
+// them; its files are read once, not on every input.
+void escrever_exemplo(const char* conjunto);
+
 // The whole file; fails when it cannot be read.
 std::string ler(const char* caminho);
 

@@ -1,6 +1,7 @@
-// Arbitrary bytes as standard input to the real menu loop, starting each time from the same small
-// data set. The run must end (the input always ends), leave through the end-of-input rule with
-// its data saved, and leave files that load in full into the tables it ended with.
+// Arbitrary bytes as standard input to the real menu loop, starting each time from the tests'
+// example data set with the Rosa due for water. The run must end (the input always ends), leave
+// through the end-of-input rule with its data saved, and leave files that load in full into the
+// tables it ended with.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -8,20 +9,9 @@
 #include "apoio_fuzz.hpp"
 
 #include <cstdint>
-#include <cstring>
 
 // The program's entry point, built under this name for the fuzzer (see CMakeLists.txt).
 int executar_hortivante();
-
-namespace {
-
-const char* const DADOS_INICIAIS[] = {
-    "1,Rosa,Rosa sp,10/05/2026,3,95\n2,Manjericão,Ocimum basilicum,10/05/2026,7,98\n",
-    "1,1,96,500\n",
-    "1,Regar plantas,15,1\n2,Adubar a roseira,120,0\n",
-};
-
-} // namespace
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
     apoio_fuzz::preparar_pasta();
@@ -29,11 +19,7 @@ extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
-    for (int i = 0; i < 3; ++i) {
-        apoio_fuzz::escrever(apoio_fuzz::FICHEIROS[i],
-                             reinterpret_cast<const uint8_t*>(DADOS_INICIAIS[i]),
-                             strlen(DADOS_INICIAIS[i]));
-    }
+    apoio_fuzz::escrever_exemplo("rosa_por_regar");
     apoio_fuzz::abrir_entrada(dados, tamanho);
     const int estado = executar_hortivante();
     apoio_fuzz::fechar_entrada();

@@ -1,5 +1,5 @@
-// Test support: standard input from real files, standard output captured, and a scratch
-// working directory.
+// Test support: standard input from real files, standard output captured, a scratch working
+// directory, the example data set, and the program run in it.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -213,24 +213,58 @@ std::string resto_da_entrada() {
     return resto;
 }
 
-std::string capturar_saida(const std::function<void()>& accao) {
+Capturada capturar(const std::function<int()>& accao) {
     fflush(stdout);
     FILE* destino = tmpfile();
     const int original = dup(STDOUT_FILENO);
     if (destino == nullptr || original < 0 || dup2(fileno(destino), STDOUT_FILENO) < 0) {
         throw std::runtime_error("capture stdout");
     }
-    accao();
+    Capturada capturada{"", accao()};
     fflush(stdout);
     dup2(original, STDOUT_FILENO);
     close(original);
-    std::string saida;
     rewind(destino);
     for (int c = getc(destino); c != EOF; c = getc(destino)) {
-        saida.push_back(static_cast<char>(c));
+        capturada.saida.push_back(static_cast<char>(c));
     }
     fclose(destino);
-    return saida;
+    return capturada;
+}
+
+std::string capturar_saida(const std::function<void()>& accao) {
+    return capturar([&] {
+               accao();
+               return 0;
+           })
+        .saida;
+}
+
+Capturada sucesso(const std::string& saida) {
+    return Capturada{saida, 1};
+}
+
+Capturada recusa(const std::string& saida) {
+    return Capturada{saida, 0};
+}
+
+void PrintTo(const Capturada& capturada, std::ostream* destino) {
+    *destino << "result " << capturada.resultado << ", output "
+             << testing::PrintToString(capturada.saida);
+}
+
+std::string exemplo(const std::string& ficheiro, const std::string& conjunto) {
+    const std::string caminho = std::string(HORTIVANTE_EXEMPLOS) + "/" + conjunto + "/" + ficheiro;
+    if (!existe(caminho)) {
+        throw std::runtime_error("no example file " + caminho);
+    }
+    return ler_ficheiro(caminho);
+}
+
+void escrever_exemplo(const std::string& pasta, const std::string& conjunto) {
+    for (const char* ficheiro : {"plantas.csv", "regas.csv", "tarefas.csv"}) {
+        escrever_ficheiro(pasta + "/" + ficheiro, exemplo(ficheiro, conjunto));
+    }
 }
 
 std::string ler_ficheiro(const std::string& caminho) {
@@ -267,6 +301,17 @@ PastaTemporaria::~PastaTemporaria() {
     std::error_code ignorado;
     std::filesystem::current_path(anterior_, ignorado);
     remover_pasta(caminho_);
+}
+
+void ProgramaNoExemplo::SetUp() {
+    std::filesystem::create_directory("data");
+    escrever_exemplo("data");
+}
+
+Execucao ProgramaNoExemplo::executar(const std::string& entrada,
+                                     const std::function<void()>& preparar,
+                                     const std::vector<std::string>& envoltorio) const {
+    return executar_programa(pasta_.caminho(), entrada, preparar, envoltorio);
 }
 
 } // namespace apoio

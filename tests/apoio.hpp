@@ -1,12 +1,14 @@
-// Test support: standard input from real files, standard output captured, and a scratch
-// working directory.
+// Test support: standard input from real files, standard output captured, a scratch working
+// directory, the example data set, and the program run in it.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 #pragma once
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,8 +20,32 @@ void usar_entrada(const std::string& bytes);
 // What remains unread on standard input.
 std::string resto_da_entrada();
 
-// Runs accao and returns everything it wrote to standard output.
+// What an operation wrote to standard output, and what it returned.
+struct Capturada {
+    std::string saida;
+    int resultado;
+    bool operator==(const Capturada&) const = default;
+};
+void PrintTo(const Capturada& capturada, std::ostream* destino);
+
+// An operation that printed saida and returned 1, or 0.
+Capturada sucesso(const std::string& saida);
+Capturada recusa(const std::string& saida);
+
+// Runs accao and returns everything it wrote to standard output, with what it returned.
+Capturada capturar(const std::function<int()>& accao);
+
+// The same for an action that returns nothing: only what it wrote.
 std::string capturar_saida(const std::function<void()>& accao);
+
+// The bytes of one file ("plantas.csv") of a data set of exemplos/, the example data that the
+// unit tests, the program's tests, the fuzz targets and the robustness checks share:
+// "tudo_regado", the worked example, every plant watered today; "rosa_por_regar", the same
+// plants with the Rosa due today, and one watering of the basil.
+std::string exemplo(const std::string& ficheiro, const std::string& conjunto = "tudo_regado");
+
+// Writes the three files of that data set into pasta, which must exist.
+void escrever_exemplo(const std::string& pasta, const std::string& conjunto = "tudo_regado");
 
 // Bytes of a file; empty when it cannot be read.
 std::string ler_ficheiro(const std::string& caminho);
@@ -64,6 +90,20 @@ class PastaTemporaria {
   private:
     std::string caminho_;
     std::string anterior_;
+};
+
+// A scratch working directory whose data/ holds the worked example, and the built program run
+// there.
+class ProgramaNoExemplo : public testing::Test {
+  protected:
+    // Makes data/ when missing and writes the example's files into it; tests call it again to
+    // start over.
+    void SetUp() override;
+
+    Execucao executar(const std::string& entrada, const std::function<void()>& preparar = {},
+                      const std::vector<std::string>& envoltorio = {}) const;
+
+    PastaTemporaria pasta_;
 };
 
 } // namespace apoio

@@ -37,6 +37,7 @@ explores each, and exits 1 unless every one of them shows bad states.
 
 import argparse
 import concurrent.futures
+import dataclasses
 import itertools
 import os
 import random
@@ -59,6 +60,35 @@ SEMENTE = 20260411
 
 class Desconhecida(Exception):
     """A call on a watched folder that the model does not cover."""
+
+
+@dataclasses.dataclass(frozen=True)
+class Sincronizacao:
+    """A sync that the session made on a watched file or folder: the call's name and which of
+    the run's calls of that name it was (K, as strace's inject=...:when=K counts)."""
+    nome: str
+    vez: int
+    de_pasta: bool
+
+
+@dataclasses.dataclass
+class EstadoPossivel:
+    """A tree the disk may hold after a power failure (relative path -> bytes, or
+    ("ligacao", target) for a link), and the model's choices that made it."""
+    arvore: dict
+    escolha: str
+
+
+@dataclasses.dataclass
+class PontoDeQueda:
+    """A point of a run where the power may fail: before the call described, or at the end of the
+    run; the saves the run had confirmed and reported failed by then; the states the disk may
+    hold there; and the sync made to fail in that run, if any."""
+    evento: str
+    confirmados: int
+    falhadas: int
+    estados: list
+    falha: Sincronizacao = None
 
 
 class Inode:
@@ -248,9 +278,9 @@ class Disco:
                     arvore[relativo] = coisa
                 else:
                     arvore[relativo] = coisa.conteudo(opcoes.get(coisa, "persistido"))
-            yield arvore, descrever_escolha(
+            yield EstadoPossivel(arvore, descrever_escolha(
                 [(p, len(self.pendentes[p])) for p in pastas], escolha,
-                [self.nome_de(i) for i in inodes], self.raiz)
+                [self.nome_de(i) for i in inodes], self.raiz))
 
     def nome_de(self, inode):
         for (pasta, nome), coisa in list(self.nomes.items()) + list(self.persistidos.items()):
@@ -292,7 +322,11 @@ class Rastro:
         self.disco.carregar(cenario)
         self.saida = b""
         self.vezes = {}  # call name -> how many the run has made, as strace counts for inject
-        self.sincronizacoes = []  # (name, occurrence) of every sync on a watched file or folder
+        self.sincronizacoes = []  # every Sincronizacao on a watched file or folder
+
+    def ponto(self, evento, amostra, gerador):
+        return PontoDeQueda(evento, self.confirmados(), self.falhadas(),
+                            list(self.disco.estados(amostra, gerador)))
 
     def chave(self, base, caminho):
         completo = os.path.join(base, caminho)
@@ -306,11 +340,11 @@ class Rastro:
         texto = self.saida.decode(errors="replace")
         return texto.count("Erro ao escrever") + texto.count("Erro ao abrir")
 
-    def seguir(self, linha, amostra, gerador, estados):
-        partes = chamada(linha)
-        if partes is None:
+    def seguir(self, linha, amostra, gerador, pontos):
+        lida = chamada(linha)
+        if lida is None:
             return
-        nome, argumentos, retorno = partes
+        nome, argumentos, retorno = lida.nome, lida.argumentos, lida.retorno
         self.vezes[nome] = self.vezes.get(nome, 0) + 1
         if retorno.startswith("-1 ") or retorno.startswith("?"):
             return
@@ -318,29 +352,27 @@ class Rastro:
         if evento is None:
             return
         if nome in ("fsync", "fdatasync"):
-            numero = descritor(argumentos[0])[0]
+            numero = descritor(argumentos[0]).numero
             pasta = not isinstance(self.disco.descritores[numero][0], Inode)
-            self.sincronizacoes.append((nome, self.vezes[nome], pasta))
-        estados.append((evento, self.confirmados(), self.falhadas(),
-                        list(self.disco.estados(amostra, gerador))))
+            self.sincronizacoes.append(Sincronizacao(nome, self.vezes[nome], pasta))
+        pontos.append(self.ponto(evento, amostra, gerador))
         self.aplicar(nome, argumentos, retorno)
 
     def evento(self, nome, argumentos, retorno):
         """A description of the call when it touches a watched folder, else None."""
         if nome in ("write", "pwrite64", "writev"):
-            numero, _ = descritor(argumentos[0])
-            if numero == 1:
+            if descritor(argumentos[0]).numero == 1:
                 self.saida += cadeia(argumentos[1])
                 return None
         if nome in ("write", "pwrite64", "writev", "fsync", "fdatasync", "close", "ftruncate",
                     "sync_file_range", "fchmod", "fchown"):
-            numero, caminho = descritor(argumentos[0])
-            if numero in self.disco.descritores:
-                return "%s(%s)" % (nome, os.path.relpath(caminho, self.disco.raiz))
+            lido = descritor(argumentos[0])
+            if lido.numero in self.disco.descritores:
+                return "%s(%s)" % (nome, os.path.relpath(lido.caminho, self.disco.raiz))
             return None
         if nome == "openat":
-            base = descritor(argumentos[0])[1]
-            alvo = descritor(retorno)[1]
+            base = descritor(argumentos[0]).caminho
+            alvo = descritor(retorno).caminho
             chave = self.chave(base, alvo) if alvo else None
             if chave and (self.disco.vigiada(chave[0]) or self.disco.vigiada(
                     os.path.join(*chave))):
@@ -363,23 +395,24 @@ class Rastro:
         if nome in ("unlink", "creat", "truncate", "mkdir", "rmdir"):
             return [self.chave(cwd, cadeia(argumentos[0]).decode(errors="surrogateescape"))]
         if nome in ("renameat", "renameat2", "linkat"):
-            return [self.chave(descritor(argumentos[0])[1] or cwd,
+            return [self.chave(descritor(argumentos[0]).caminho or cwd,
                                cadeia(argumentos[1]).decode(errors="surrogateescape")),
-                    self.chave(descritor(argumentos[2])[1] or cwd,
+                    self.chave(descritor(argumentos[2]).caminho or cwd,
                                cadeia(argumentos[3]).decode(errors="surrogateescape"))]
         if nome in ("unlinkat", "mkdirat"):
-            return [self.chave(descritor(argumentos[0])[1] or cwd,
+            return [self.chave(descritor(argumentos[0]).caminho or cwd,
                                cadeia(argumentos[1]).decode(errors="surrogateescape"))]
         if nome == "symlinkat":
-            return [self.chave(descritor(argumentos[1])[1] or cwd,
+            return [self.chave(descritor(argumentos[1]).caminho or cwd,
                                cadeia(argumentos[2]).decode(errors="surrogateescape"))]
         return []
 
     def aplicar(self, nome, argumentos, retorno):
         disco = self.disco
         if nome == "openat":
-            numero, alvo = descritor(retorno)
-            chave = self.chave(disco.raiz, alvo)
+            aberto = descritor(retorno)
+            numero = aberto.numero
+            chave = self.chave(disco.raiz, aberto.caminho)
             flags = argumentos[2]
             if "O_DIRECTORY" in flags or os.path.join(*chave) in disco.vigiadas:
                 disco.abrir_pasta(os.path.join(*chave), numero)
@@ -387,16 +420,16 @@ class Rastro:
                 disco.abrir(chave, "O_CREAT" in flags, "O_TRUNC" in flags, numero,
                             "O_APPEND" in flags)
         elif nome == "write":
-            disco.escrever(descritor(argumentos[0])[0], cadeia(argumentos[1])[:int(retorno)])
+            disco.escrever(descritor(argumentos[0]).numero, cadeia(argumentos[1])[:int(retorno)])
         elif nome == "pwrite64":
-            disco.escrever(descritor(argumentos[0])[0], cadeia(argumentos[1])[:int(retorno)],
+            disco.escrever(descritor(argumentos[0]).numero, cadeia(argumentos[1])[:int(retorno)],
                            int(argumentos[3]))
         elif nome in ("fsync", "fdatasync"):
-            disco.sincronizar(descritor(argumentos[0])[0])
+            disco.sincronizar(descritor(argumentos[0]).numero)
         elif nome == "ftruncate":
-            disco.truncar(descritor(argumentos[0])[0], int(argumentos[1]))
+            disco.truncar(descritor(argumentos[0]).numero, int(argumentos[1]))
         elif nome == "close":
-            disco.fechar(descritor(argumentos[0])[0])
+            disco.fechar(descritor(argumentos[0]).numero)
         elif nome in ("rename", "renameat", "renameat2"):
             origem, destino = self.caminhos(nome, argumentos)
             disco.renomear(origem, destino)
@@ -405,14 +438,14 @@ class Rastro:
 
 
 def rastrear(programa, cenario, amostra, gerador, falha=None):
-    """Runs the session under strace and returns its crash points: (the call the power failed
-    before, saves confirmed by then, saves failed by then, the trees the disk may hold, each with
-    its choices); and the syncs it made on watched files and folders, (name, K, of a folder). With
-    falha, one of those, the K-th call of that name fails once with EIO."""
+    """Runs the session under strace and returns its PontoDeQueda list and the Sincronizacao list
+    of the syncs it made on watched files and folders. With falha, one of those, the K-th call of
+    that name fails once with EIO."""
     pasta = juizo.preparar(cenario)
     try:
         rastro = os.path.join(pasta, "rastro")
-        injecao = [] if falha is None else ["-e", "inject=%s:error=EIO:when=%d" % falha[:2]]
+        injecao = ([] if falha is None
+                   else ["-e", "inject=%s:error=EIO:when=%d" % (falha.nome, falha.vez)])
         r = juizo.executar(programa, pasta, juizo.entrada_de(cenario),
                            ["-y", "-xx", "-s", "1048576", "-e", "trace=" + ",".join(CHAMADAS),
                             "-o", rastro] + injecao)
@@ -424,11 +457,12 @@ def rastrear(programa, cenario, amostra, gerador, falha=None):
         with open(rastro) as f:
             for linha in f:
                 seguidor.seguir(linha.rstrip("\n"), amostra, gerador, pontos)
-        pontos.append(("the end of the run", seguidor.confirmados(), seguidor.falhadas(),
-                       list(seguidor.disco.estados(amostra, gerador))))
+        pontos.append(seguidor.ponto("the end of the run", amostra, gerador))
         if falha is None and seguidor.confirmados() != juizo.total_gravacoes(cenario):
             raise juizo.Falha("the traced session confirmed %d saves, not %d"
                               % (seguidor.confirmados(), juizo.total_gravacoes(cenario)))
+        for ponto in pontos:
+            ponto.falha = falha
         return pontos, seguidor.sincronizacoes
     finally:
         shutil.rmtree(pasta)
@@ -439,13 +473,14 @@ def chave_de(arvore):
 
 
 def julgar_arvore(programa, cenario, estados, arvore):
-    """The indices j of the S_j that a reload of this tree finds, or the fault (a string)."""
+    """The indices j of the S_j that a reload of this tree finds, or the juizo.Falha (or
+    juizo.MisturaConhecida) that the judgement raised."""
     pasta = juizo.nova_pasta()
     try:
         juizo.construir(pasta, cenario, arvore)
         return juizo.avaliar(programa, pasta, estados)
     except juizo.Falha as f:
-        return str(f)
+        return f
     finally:
         shutil.rmtree(pasta)
 
@@ -457,44 +492,43 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
     gerador = random.Random("%d:%s" % (semente, nome))
     estados = juizo.Estados(programa, cenario)
     pontos, sincronizacoes = rastrear(programa, cenario, amostra, gerador)
-    pontos = [p + (None,) for p in pontos]
     for falha in sincronizacoes if opcoes.falhas else []:
         pontos_com_falha, _ = rastrear(programa, cenario, amostra, gerador, falha)
-        pontos += [("%s (with %s #%d failing)" % (p[0], falha[0], falha[1]),) + p[1:] + (falha,)
-                   for p in pontos_com_falha]
+        for ponto in pontos_com_falha:
+            ponto.evento = "%s (with %s #%d failing)" % (ponto.evento, falha.nome, falha.vez)
+        pontos += pontos_com_falha
     distintos = {}
     for ponto in pontos:
-        for arvore, _ in ponto[3]:
-            distintos.setdefault(chave_de(arvore), arvore)
+        for estado in ponto.estados:
+            distintos.setdefault(chave_de(estado.arvore), estado.arvore)
     nucleos = len(os.sched_getaffinity(0))
     with concurrent.futures.ThreadPoolExecutor(max_workers=nucleos) as executor:
         futuros = {k: executor.submit(julgar_arvore, programa, cenario, estados, a)
                    for k, a in distintos.items()}
         juizos = {k: f.result() for k, f in futuros.items()}
     construidos = maus = conhecidos = 0
-    for evento, confirmados, falhadas, arvores, _ in pontos:
-        for arvore, escolha in arvores:
+    for ponto in pontos:
+        for estado in ponto.estados:
             construidos += 1
-            resultado = juizos[chave_de(arvore)]
-            if isinstance(resultado, list) and max(resultado) >= confirmados:
+            resultado = juizos[chave_de(estado.arvore)]
+            if isinstance(resultado, list) and max(resultado) >= ponto.confirmados:
                 continue
-            if (isinstance(resultado, str) and falhadas > 0 and "Aviso: cópia" in resultado
-                    and resultado.startswith("the reload did not load in full")):
+            if isinstance(resultado, juizo.MisturaConhecida) and ponto.falhadas > 0:
                 # The one mix the save leaves: a save carrying several commands' changes, after
                 # a failed one, cut between its renames; the reload refuses and copies.
                 conhecidos += 1
                 continue
             if isinstance(resultado, list):
                 resultado = ("the reload found S_%d, but %d saves had been confirmed"
-                             % (max(resultado), confirmados))
+                             % (max(resultado), ponto.confirmados))
             maus += 1
             if maus <= 20:
                 relatorio.append("BAD %s: power lost before %s (%s): %s"
-                                 % (nome, evento, escolha, resultado))
+                                 % (nome, ponto.evento, estado.escolha, resultado))
     com_falha = ""
     if opcoes.falhas:
         com_falha = " (%d of them in runs with one of its %d syncs failing once)" % (
-            sum(1 for p in pontos if p[4] is not None), len(sincronizacoes))
+            sum(1 for p in pontos if p.falha is not None), len(sincronizacoes))
     print("%s: %d crash points%s, %d states built, %d distinct states judged, %d bad, %d the one "
           "mix left" % (nome, len(pontos), com_falha, construidos, len(distintos), maus,
                         conhecidos))

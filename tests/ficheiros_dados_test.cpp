@@ -44,24 +44,14 @@ class FicheirosDados : public testing::Test {
         inicializar_tarefas();
     }
 
-    // Loads into empty tables and returns what the loader printed.
-    static std::string carregar(int* resultado = nullptr) {
+    // Loads into empty tables: what the loader printed and returned.
+    static apoio::Capturada carregar() {
         esvaziar();
-        int r = -1;
-        std::string saida = apoio::capturar_saida([&] { r = carregar_dados(); });
-        if (resultado != nullptr) {
-            *resultado = r;
-        }
-        return saida;
+        return apoio::capturar(carregar_dados);
     }
 
-    static std::string guardar(int* resultado = nullptr) {
-        int r = -1;
-        std::string saida = apoio::capturar_saida([&] { r = guardar_dados(); });
-        if (resultado != nullptr) {
-            *resultado = r;
-        }
-        return saida;
+    static apoio::Capturada guardar() {
+        return apoio::capturar(guardar_dados);
     }
 
     static void escrever(const std::string& plantas, const std::string& regas,
@@ -80,6 +70,7 @@ class FicheirosDados : public testing::Test {
         return nomes;
     }
 
+    // The example data set of exemplos/tudo_regado, built through the registries.
     static void preencher_exemplo() {
         apoio::capturar_saida([] {
             adicionar_planta(1, "Rosa", "Rosa sp", "10/05/2026", 3, 100);
@@ -95,34 +86,25 @@ class FicheirosDados : public testing::Test {
     apoio::PastaTemporaria pasta_;
 };
 
-const char* const EXEMPLO_PLANTAS = "1,Rosa,Rosa sp,10/05/2026,3,100\n"
-                                    "2,Manjericão,Ocimum basilicum,10/05/2026,7,100\n";
-const char* const EXEMPLO_REGAS = "1,1,100,500\n2,2,100,250\n";
-const char* const EXEMPLO_TAREFAS = "1,Regar plantas,15,1\n2,Adubar a roseira,120,0\n";
-
 TEST_F(FicheirosDados, SavesTheTablesByTheTemplates) {
     preencher_exemplo();
-    int resultado = 0;
-    EXPECT_EQ(guardar(&resultado), "Dados guardados com sucesso!\n");
-    EXPECT_EQ(resultado, 1);
-    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS);
-    EXPECT_EQ(apoio::ler_ficheiro(REGAS), EXEMPLO_REGAS);
-    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS);
+    EXPECT_EQ(guardar(), apoio::sucesso("Dados guardados com sucesso!\n"));
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), apoio::exemplo("plantas.csv"));
+    EXPECT_EQ(apoio::ler_ficheiro(REGAS), apoio::exemplo("regas.csv"));
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), apoio::exemplo("tarefas.csv"));
     EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
 }
 
 TEST_F(FicheirosDados, LoadingReplaysEveryRecordThroughItsRegistry) {
-    escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
-    int resultado = 0;
-    EXPECT_EQ(carregar(&resultado), "Plantas carregadas: 2\n"
-                                    "Rega registada com sucesso!\n"
-                                    "Rega registada com sucesso!\n"
-                                    "Regas carregadas: 2\n"
-                                    "Tarefa criada com sucesso!\n"
-                                    "Tarefa \"Regar plantas\" concluída com sucesso!\n"
-                                    "Tarefa criada com sucesso!\n"
-                                    "Tarefas carregadas: 2\n");
-    EXPECT_EQ(resultado, 1);
+    apoio::escrever_exemplo("data");
+    EXPECT_EQ(carregar(), apoio::sucesso("Plantas carregadas: 2\n"
+                                         "Rega registada com sucesso!\n"
+                                         "Rega registada com sucesso!\n"
+                                         "Regas carregadas: 2\n"
+                                         "Tarefa criada com sucesso!\n"
+                                         "Tarefa \"Regar plantas\" concluída com sucesso!\n"
+                                         "Tarefa criada com sucesso!\n"
+                                         "Tarefas carregadas: 2\n"));
     esvaziar();
     preencher_exemplo();
     const std::string esperado = descrever_tabelas();
@@ -132,12 +114,12 @@ TEST_F(FicheirosDados, LoadingReplaysEveryRecordThroughItsRegistry) {
 }
 
 TEST_F(FicheirosDados, SavingRightAfterLoadingRewritesTheFilesByteForByte) {
-    escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+    apoio::escrever_exemplo("data");
     carregar();
     guardar();
-    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS);
-    EXPECT_EQ(apoio::ler_ficheiro(REGAS), EXEMPLO_REGAS);
-    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS);
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), apoio::exemplo("plantas.csv"));
+    EXPECT_EQ(apoio::ler_ficheiro(REGAS), apoio::exemplo("regas.csv"));
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), apoio::exemplo("tarefas.csv"));
 }
 
 TEST_F(FicheirosDados, PlantsAreSavedInTableOrder) {
@@ -155,16 +137,17 @@ TEST_F(FicheirosDados, EmptyTablesGiveEmptyFilesThatLoadAsZero) {
     EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), "");
     EXPECT_TRUE(apoio::existe(REGAS));
     EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), "");
-    EXPECT_EQ(carregar(), "Plantas carregadas: 0\nRegas carregadas: 0\nTarefas carregadas: 0\n");
+    EXPECT_EQ(carregar().saida,
+              "Plantas carregadas: 0\nRegas carregadas: 0\nTarefas carregadas: 0\n");
 }
 
 TEST_F(FicheirosDados, AMissingFileIsReportedAndLeftAbsent) {
-    apoio::escrever_ficheiro(PLANTAS, EXEMPLO_PLANTAS);
+    apoio::escrever_ficheiro(PLANTAS, apoio::exemplo("plantas.csv"));
     apoio::escrever_ficheiro(TAREFAS, "1,Podar,3,0\n");
-    EXPECT_EQ(carregar(), "Plantas carregadas: 2\n"
-                          "Ficheiro data/regas.csv não encontrado. A criar novo...\n"
-                          "Tarefa criada com sucesso!\n"
-                          "Tarefas carregadas: 1\n");
+    EXPECT_EQ(carregar().saida, "Plantas carregadas: 2\n"
+                                "Ficheiro data/regas.csv não encontrado. A criar novo...\n"
+                                "Tarefa criada com sucesso!\n"
+                                "Tarefas carregadas: 1\n");
     EXPECT_FALSE(apoio::existe(REGAS));
     EXPECT_EQ(get_total_plantas(), 2);
 }
@@ -235,13 +218,13 @@ TEST_F(FicheirosDados, ARecordThatCannotBeReadEndsTheFileWithAWarningAndACopy) {
         escrever(caso.plantas, "", "");
         std::remove("data/plantas.csv.bak");
         const int carregadas = caso.carregadas;
-        EXPECT_EQ(carregar(), "Aviso: data/plantas.csv: a linha " + std::to_string(caso.linha) +
-                                  " não pôde ser lida; o resto do ficheiro não foi carregado.\n"
-                                  "Aviso: cópia do ficheiro original guardada em "
-                                  "data/plantas.csv.bak\n"
-                                  "Plantas carregadas: " +
-                                  std::to_string(carregadas) +
-                                  "\nRegas carregadas: 0\nTarefas carregadas: 0\n")
+        EXPECT_EQ(carregar().saida,
+                  "Aviso: data/plantas.csv: a linha " + std::to_string(caso.linha) +
+                      " não pôde ser lida; o resto do ficheiro não foi carregado.\n"
+                      "Aviso: cópia do ficheiro original guardada em "
+                      "data/plantas.csv.bak\n"
+                      "Plantas carregadas: " +
+                      std::to_string(carregadas) + "\nRegas carregadas: 0\nTarefas carregadas: 0\n")
             << caso.nome;
         EXPECT_EQ(get_total_plantas(), carregadas) << caso.nome;
         EXPECT_EQ(apoio::ler_ficheiro("data/plantas.csv.bak"), caso.plantas) << caso.nome;
@@ -270,7 +253,7 @@ TEST_F(FicheirosDados, AHandEditedFileOfTensOfMegabytesLoadsInFull) {
     escrever(plantas, regas, "1,Podar,3,1\n");
     ASSERT_GT(regas.size(), 30000000u);
 
-    const std::string saida = carregar();
+    const std::string saida = carregar().saida;
     EXPECT_EQ(saida.find("Aviso"), std::string::npos);
     EXPECT_NE(saida.find("Plantas carregadas: 100\n"), std::string::npos);
     EXPECT_NE(saida.find("Regas carregadas: 500\n"), std::string::npos);
@@ -295,15 +278,15 @@ TEST_F(FicheirosDados, AHandEditedFileOfTensOfMegabytesLoadsInFull) {
 
 TEST_F(FicheirosDados, OnlyWhiteSpaceLeftAtTheEndIsNoWarning) {
     escrever("1,Rosa,R,d,3,100\n \t\r\n\v\f\n", "1,1,100,5\n\n", "");
-    EXPECT_EQ(carregar(), "Plantas carregadas: 1\nRega registada com sucesso!\n"
-                          "Regas carregadas: 1\nTarefas carregadas: 0\n");
+    EXPECT_EQ(carregar().saida, "Plantas carregadas: 1\nRega registada com sucesso!\n"
+                                "Regas carregadas: 1\nTarefas carregadas: 0\n");
     EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
 }
 
 TEST_F(FicheirosDados, ARecordCutShortByTheEndOfTheFileIsWarnedAbout) {
     escrever("", "1,1,100,5\n\n2,1,", "");
     apoio::capturar_saida([] { adicionar_planta(1, "Rosa", "R", "d", 3, 100); });
-    EXPECT_EQ(carregar(),
+    EXPECT_EQ(carregar().saida,
               "Plantas carregadas: 0\n"
               "Erro: planta com ID 1 não encontrada\n"
               "Aviso: data/regas.csv: a linha 3 não pôde ser lida; o resto do ficheiro não foi "
@@ -315,15 +298,16 @@ TEST_F(FicheirosDados, ARecordCutShortByTheEndOfTheFileIsWarnedAbout) {
 TEST_F(FicheirosDados, RefusedRecordsAreSkippedAndTheFileIsCopied) {
     escrever("1,Rosa,R,d,3,95\n1,Outra,O,d,2,100\n2,Cacto,C,d,4,90\n",
              "1,9,100,500\n7,1,105,250\n8,1,100,300\n", "");
-    EXPECT_EQ(carregar(), "Erro: já existe uma planta com o ID 1\n"
-                          "Aviso: cópia do ficheiro original guardada em data/plantas.csv.bak\n"
-                          "Plantas carregadas: 2\n"
-                          "Erro: planta com ID 9 não encontrada\n"
-                          "Rega registada com sucesso!\n"
-                          "Rega registada com sucesso!\n"
-                          "Aviso: cópia do ficheiro original guardada em data/regas.csv.bak\n"
-                          "Regas carregadas: 2\n"
-                          "Tarefas carregadas: 0\n");
+    EXPECT_EQ(carregar().saida,
+              "Erro: já existe uma planta com o ID 1\n"
+              "Aviso: cópia do ficheiro original guardada em data/plantas.csv.bak\n"
+              "Plantas carregadas: 2\n"
+              "Erro: planta com ID 9 não encontrada\n"
+              "Rega registada com sucesso!\n"
+              "Rega registada com sucesso!\n"
+              "Aviso: cópia do ficheiro original guardada em data/regas.csv.bak\n"
+              "Regas carregadas: 2\n"
+              "Tarefas carregadas: 0\n");
     EXPECT_EQ(descrever_tabelas(), "planta 1|Rosa|R|d|3|100\nplanta 2|Cacto|C|d|4|90\n"
                                    "rega 1|1|105|250\nrega 2|1|100|300\n");
     EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv.bak"), "1,9,100,500\n7,1,105,250\n8,1,100,300\n");
@@ -352,33 +336,34 @@ TEST_F(FicheirosDados, AFileBeyondTheCapacityLoadsUpToIt) {
         plantas += std::to_string(id) + ",Planta,Especie,10/05/2026,3,100\n";
     }
     escrever(plantas, "", "");
-    EXPECT_EQ(carregar(), "Erro: limite máximo de plantas atingido (100)\n"
-                          "Aviso: cópia do ficheiro original guardada em data/plantas.csv.bak\n"
-                          "Plantas carregadas: 100\nRegas carregadas: 0\n"
-                          "Tarefas carregadas: 0\n");
+    EXPECT_EQ(carregar().saida,
+              "Erro: limite máximo de plantas atingido (100)\n"
+              "Aviso: cópia do ficheiro original guardada em data/plantas.csv.bak\n"
+              "Plantas carregadas: 100\nRegas carregadas: 0\n"
+              "Tarefas carregadas: 0\n");
 }
 
 TEST_F(FicheirosDados, OnlyAStoredFlagOfOneCompletesTheTaskJustCreated) {
     escrever("", "", "7,Podar,3,1\n8,Regar,4,0\n9,Adubar,5,2\n1,Mondar,6,-1\n5,Colher,7,1\n");
-    EXPECT_EQ(carregar(), "Plantas carregadas: 0\nRegas carregadas: 0\n"
-                          "Tarefa criada com sucesso!\n"
-                          "Tarefa \"Podar\" concluída com sucesso!\n"
-                          "Tarefa criada com sucesso!\n"
-                          "Tarefa criada com sucesso!\n"
-                          "Tarefa criada com sucesso!\n"
-                          "Tarefa criada com sucesso!\n"
-                          "Tarefa \"Colher\" concluída com sucesso!\n"
-                          "Tarefas carregadas: 5\n");
+    EXPECT_EQ(carregar().saida, "Plantas carregadas: 0\nRegas carregadas: 0\n"
+                                "Tarefa criada com sucesso!\n"
+                                "Tarefa \"Podar\" concluída com sucesso!\n"
+                                "Tarefa criada com sucesso!\n"
+                                "Tarefa criada com sucesso!\n"
+                                "Tarefa criada com sucesso!\n"
+                                "Tarefa criada com sucesso!\n"
+                                "Tarefa \"Colher\" concluída com sucesso!\n"
+                                "Tarefas carregadas: 5\n");
     EXPECT_EQ(descrever_tabelas(), "tarefa 1|Podar|3|1\ntarefa 2|Regar|4|0\ntarefa 3|Adubar|5|0\n"
                                    "tarefa 4|Mondar|6|0\ntarefa 5|Colher|7|1\n");
 }
 
 TEST_F(FicheirosDados, AStoredIdentifierNeverPicksAnotherTask) {
     escrever("", "", "2,Regar plantas,15,1\n");
-    EXPECT_EQ(carregar(), "Plantas carregadas: 0\nRegas carregadas: 0\n"
-                          "Tarefa criada com sucesso!\n"
-                          "Tarefa \"Regar plantas\" concluída com sucesso!\n"
-                          "Tarefas carregadas: 1\n");
+    EXPECT_EQ(carregar().saida, "Plantas carregadas: 0\nRegas carregadas: 0\n"
+                                "Tarefa criada com sucesso!\n"
+                                "Tarefa \"Regar plantas\" concluída com sucesso!\n"
+                                "Tarefas carregadas: 1\n");
     EXPECT_EQ(descrever_tabelas(), "tarefa 1|Regar plantas|15|1\n");
 }
 
@@ -389,7 +374,7 @@ TEST_F(FicheirosDados, ATaskRefusedForAFullListIsNotCompleted) {
     }
     tarefas += "201,Extra,1,1\n";
     escrever("", "", tarefas);
-    const std::string saida = carregar();
+    const std::string saida = carregar().saida;
     EXPECT_NE(saida.find("Erro: limite máximo de tarefas atingido (200)\n"
                          "Aviso: cópia do ficheiro original guardada em data/tarefas.csv.bak\n"
                          "Tarefas carregadas: 200\n"),
@@ -431,9 +416,10 @@ TEST_F(FicheirosDados, ACopyGoesToTheFirstFreeNumberedName) {
         }
         const auto antes = apoio::conteudo_da_pasta("data");
         escrever("cabecalho\n", "", "");
-        EXPECT_NE(carregar().find(std::string("Aviso: cópia do ficheiro original guardada em ") +
+        EXPECT_NE(
+            carregar().saida.find(std::string("Aviso: cópia do ficheiro original guardada em ") +
                                   caso.copia + "\nPlantas carregadas: 0\n"),
-                  std::string::npos)
+            std::string::npos)
             << caso.nome;
         EXPECT_EQ(apoio::ler_ficheiro(caso.copia), "cabecalho\n") << caso.nome;
         auto depois = apoio::conteudo_da_pasta("data");
@@ -476,15 +462,14 @@ TEST_F(FicheirosDados, WhenNoCopyCanBeMadeTheLoadStopsBeforeTheCount) {
         apoio::escrever_ficheiro(copia, "");
     }
     const auto antes = apoio::conteudo_da_pasta("data");
-    int resultado = -1;
-    EXPECT_EQ(carregar(&resultado),
-              "Plantas carregadas: 1\n"
-              "Rega registada com sucesso!\n"
-              "Aviso: data/regas.csv: a linha 2 não pôde ser lida; o resto do ficheiro não foi "
-              "carregado.\n"
-              "Erro ao criar a cópia data/regas.csv.bak\n"
-              "Erro: não há cópia de data/regas.csv; o programa termina sem o substituir.\n");
-    EXPECT_EQ(resultado, 0);
+    EXPECT_EQ(carregar(),
+              apoio::recusa(
+                  "Plantas carregadas: 1\n"
+                  "Rega registada com sucesso!\n"
+                  "Aviso: data/regas.csv: a linha 2 não pôde ser lida; o resto do ficheiro não foi "
+                  "carregado.\n"
+                  "Erro ao criar a cópia data/regas.csv.bak\n"
+                  "Erro: não há cópia de data/regas.csv; o programa termina sem o substituir.\n"));
     EXPECT_EQ(get_total_tarefas(), 0);
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
 }
@@ -506,9 +491,7 @@ TEST_F(FicheirosDados, AFileThatExistsButCannotBeReadStopsTheLoad) {
         apoio::escrever_ficheiro(PLANTAS, "");
         apoio::escrever_ficheiro(TAREFAS, "1,Podar,3,0\n");
         caso.preparar();
-        int resultado = -1;
-        EXPECT_EQ(carregar(&resultado), caso.saida) << caso.nome;
-        EXPECT_EQ(resultado, 0) << caso.nome;
+        EXPECT_EQ(carregar(), apoio::recusa(caso.saida)) << caso.nome;
         EXPECT_EQ(get_total_tarefas(), 0) << caso.nome;
     }
 }
@@ -516,9 +499,7 @@ TEST_F(FicheirosDados, AFileThatExistsButCannotBeReadStopsTheLoad) {
 TEST_F(FicheirosDados, WithoutADataDirectoryNothingIsWritten) {
     fs::remove_all("data");
     preencher_exemplo();
-    int resultado = -1;
-    EXPECT_EQ(guardar(&resultado), "Erro ao abrir data/plantas.csv para escrita\n");
-    EXPECT_EQ(resultado, 0);
+    EXPECT_EQ(guardar(), apoio::recusa("Erro ao abrir data/plantas.csv para escrita\n"));
     EXPECT_FALSE(apoio::existe("data"));
 }
 
@@ -530,9 +511,7 @@ TEST_F(FicheirosDados, AFailureBeforeTheRenamesReplacesNoFile) {
     fs::create_symlink("em_falta/regas.csv", REGAS);
     const auto antes = apoio::conteudo_da_pasta("data");
     preencher_exemplo();
-    int resultado = -1;
-    EXPECT_EQ(guardar(&resultado), "Erro ao abrir data/regas.csv para escrita\n");
-    EXPECT_EQ(resultado, 0);
+    EXPECT_EQ(guardar(), apoio::recusa("Erro ao abrir data/regas.csv para escrita\n"));
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
 }
 
@@ -544,10 +523,8 @@ TEST_F(FicheirosDados, AFailedRenameNamesItsFileAndLeavesNoTemporaryFile) {
     fs::remove(TAREFAS);
     fs::create_directories("data/tarefas.csv/ocupado");
     preencher_exemplo();
-    int resultado = -1;
-    EXPECT_EQ(guardar(&resultado), "Erro ao escrever data/tarefas.csv\n");
-    EXPECT_EQ(resultado, 0);
-    EXPECT_EQ(apoio::ler_ficheiro(REGAS), EXEMPLO_REGAS);
+    EXPECT_EQ(guardar(), apoio::recusa("Erro ao escrever data/tarefas.csv\n"));
+    EXPECT_EQ(apoio::ler_ficheiro(REGAS), apoio::exemplo("regas.csv"));
     EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), "");
     EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv tarefas.csv/ocupado ");
 }
@@ -580,9 +557,9 @@ TEST_F(FicheirosDados, NothingAtATemporaryNameBlocksASave) {
         caso.preparar();
         esvaziar();
         preencher_exemplo();
-        EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n") << caso.nome;
-        EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS) << caso.nome;
-        EXPECT_EQ(apoio::ler_ficheiro(REGAS), EXEMPLO_REGAS) << caso.nome;
+        EXPECT_EQ(guardar().saida, "Dados guardados com sucesso!\n") << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), apoio::exemplo("plantas.csv")) << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro(REGAS), apoio::exemplo("regas.csv")) << caso.nome;
         std::string nomes = ficheiros_na_pasta();
         for (const char* dados : {"plantas.csv ", "regas.csv ", "tarefas.csv "}) {
             nomes.erase(nomes.find(dados), strlen(dados));
@@ -611,7 +588,7 @@ TEST_F(FicheirosDados, AFileChangedSinceItWasLastSeenIsCopiedAndWrittenAgain) {
              true},
         Caso{"edited in place to the same size",
              [] {
-                 std::string outro = EXEMPLO_TAREFAS;
+                 std::string outro = apoio::exemplo("tarefas.csv");
                  outro[2] = 'C';
                  apoio::escrever_ficheiro(TAREFAS, outro);
                  const timespec ontem[2] = {{0, UTIME_OMIT}, {time(nullptr) - 86400, 0}};
@@ -620,7 +597,7 @@ TEST_F(FicheirosDados, AFileChangedSinceItWasLastSeenIsCopiedAndWrittenAgain) {
              true},
         Caso{"replaced by a file of the same bytes",
              [] {
-                 apoio::escrever_ficheiro("data/outro", EXEMPLO_TAREFAS);
+                 apoio::escrever_ficheiro("data/outro", apoio::exemplo("tarefas.csv"));
                  std::rename("data/outro", TAREFAS);
              },
              true},
@@ -628,19 +605,19 @@ TEST_F(FicheirosDados, AFileChangedSinceItWasLastSeenIsCopiedAndWrittenAgain) {
     for (const Caso& caso : casos) {
         fs::remove_all("data");
         fs::create_directory("data");
-        escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+        apoio::escrever_exemplo("data");
         carregar();
         const ino_t plantas = inode_de(PLANTAS);
         caso.mudar();
         const std::string mudado = apoio::ler_ficheiro(TAREFAS);
         const ino_t tarefas = inode_de(TAREFAS);
-        EXPECT_EQ(guardar(), std::string(caso.copiado ? "Aviso: data/tarefas.csv foi alterado por "
-                                                        "outro programa; cópia guardada em "
-                                                        "data/tarefas.csv.bak\n"
-                                                      : "") +
-                                 "Dados guardados com sucesso!\n")
+        EXPECT_EQ(guardar().saida,
+                  std::string(caso.copiado ? "Aviso: data/tarefas.csv foi alterado por outro "
+                                             "programa; cópia guardada em data/tarefas.csv.bak\n"
+                                           : "") +
+                      "Dados guardados com sucesso!\n")
             << caso.nome;
-        EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS) << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), apoio::exemplo("tarefas.csv")) << caso.nome;
         EXPECT_EQ(apoio::existe("data/tarefas.csv.bak"), caso.copiado) << caso.nome;
         EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv.bak"), caso.copiado ? mudado : "")
             << caso.nome;
@@ -650,12 +627,12 @@ TEST_F(FicheirosDados, AFileChangedSinceItWasLastSeenIsCopiedAndWrittenAgain) {
 }
 
 TEST_F(FicheirosDados, ASaveThatChangesNothingWritesNothing) {
-    escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+    apoio::escrever_exemplo("data");
     carregar();
     const auto antes = apoio::conteudo_da_pasta("data");
     const ino_t inodes[] = {inode_de(PLANTAS), inode_de(REGAS), inode_de(TAREFAS)};
-    EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
-    EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
+    EXPECT_EQ(guardar().saida, "Dados guardados com sucesso!\n");
+    EXPECT_EQ(guardar().saida, "Dados guardados com sucesso!\n");
     EXPECT_EQ(inode_de(PLANTAS), inodes[0]);
     EXPECT_EQ(inode_de(REGAS), inodes[1]);
     EXPECT_EQ(inode_de(TAREFAS), inodes[2]);
@@ -664,18 +641,18 @@ TEST_F(FicheirosDados, ASaveThatChangesNothingWritesNothing) {
 
 // A failed save may have left its new bytes in a file's buffer: the next one must write them.
 TEST_F(FicheirosDados, AfterAFailedSaveTheNextOneWritesEveryChange) {
-    escrever(EXEMPLO_PLANTAS, EXEMPLO_REGAS, EXEMPLO_TAREFAS);
+    apoio::escrever_exemplo("data");
     carregar();
     apoio::capturar_saida([] { adicionar_planta(3, "Salsa", "P", "01/01/2026", 2, 100); });
     fs::remove(TAREFAS);
     fs::create_directories("data/tarefas.csv/ocupado");
-    EXPECT_EQ(guardar(), "Erro ao escrever data/tarefas.csv\n");
-    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), EXEMPLO_PLANTAS);
+    EXPECT_EQ(guardar().saida, "Erro ao escrever data/tarefas.csv\n");
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), apoio::exemplo("plantas.csv"));
     fs::remove_all(TAREFAS);
-    EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
+    EXPECT_EQ(guardar().saida, "Dados guardados com sucesso!\n");
     EXPECT_EQ(apoio::ler_ficheiro(PLANTAS),
-              std::string(EXEMPLO_PLANTAS) + "3,Salsa,P,01/01/2026,2,100\n");
-    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS);
+              apoio::exemplo("plantas.csv") + "3,Salsa,P,01/01/2026,2,100\n");
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), apoio::exemplo("tarefas.csv"));
 }
 
 TEST_F(FicheirosDados, ANewFileHasTheModeOfAPlainCreate) {
@@ -702,13 +679,13 @@ TEST_F(FicheirosDados, AReplacedFileKeepsItsPermissionBits) {
         }
         carregar();
         preencher_exemplo();
-        EXPECT_EQ(guardar(), "Dados guardados com sucesso!\n");
+        EXPECT_EQ(guardar().saida, "Dados guardados com sucesso!\n");
         for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
             struct stat estado {};
             ASSERT_EQ(stat(caminho, &estado), 0);
             EXPECT_EQ(estado.st_mode & 07777, modo) << caminho;
         }
-        EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), EXEMPLO_TAREFAS);
+        EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), apoio::exemplo("tarefas.csv"));
         esvaziar();
     }
 }
@@ -729,17 +706,17 @@ TEST_F(FicheirosDados, AReplacedFileKeepsItsOwnerWhereTheProcessMaySetIt) {
 }
 
 TEST_F(FicheirosDados, TheDataDirectoryLockKeepsASecondProgramOut) {
+    // Closed before any assertion can end the test; a lock taken implies it opened.
     const int outro = open("data", O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(outro, 0);
-    ASSERT_EQ(flock(outro, LOCK_EX | LOCK_NB), 0);
-    int resultado = -1;
-    EXPECT_EQ(apoio::capturar_saida([&] { resultado = abrir_pasta_dados(); }),
-              "Erro: a pasta data já está a ser usada por outra execução do programa.\n");
-    EXPECT_EQ(resultado, 0);
+    const int bloqueada = flock(outro, LOCK_EX | LOCK_NB);
+    const apoio::Capturada recusado = apoio::capturar(abrir_pasta_dados);
     close(outro);
+    ASSERT_EQ(bloqueada, 0);
+    EXPECT_EQ(
+        recusado,
+        apoio::recusa("Erro: a pasta data já está a ser usada por outra execução do programa.\n"));
 
-    EXPECT_EQ(apoio::capturar_saida([&] { resultado = abrir_pasta_dados(); }), "");
-    EXPECT_EQ(resultado, 1);
+    EXPECT_EQ(apoio::capturar(abrir_pasta_dados), apoio::sucesso(""));
     const int terceiro = open("data", O_RDONLY | O_DIRECTORY);
     EXPECT_NE(flock(terceiro, LOCK_EX | LOCK_NB), 0);
     fechar_pasta_dados();
@@ -749,9 +726,7 @@ TEST_F(FicheirosDados, TheDataDirectoryLockKeepsASecondProgramOut) {
 
 TEST_F(FicheirosDados, WithoutADataDirectoryNoLockIsNeeded) {
     fs::remove_all("data");
-    int resultado = -1;
-    EXPECT_EQ(apoio::capturar_saida([&] { resultado = abrir_pasta_dados(); }), "");
-    EXPECT_EQ(resultado, 1);
+    EXPECT_EQ(apoio::capturar(abrir_pasta_dados), apoio::sucesso(""));
     fechar_pasta_dados();
 }
 
@@ -759,14 +734,14 @@ TEST_F(FicheirosDados, WithoutADataDirectoryNoLockIsNeeded) {
 // the cut, and warns, keeping a copy, exactly when something but white space was left unread.
 // Each task line ends in a one-digit flag, so a record is whole once its flag is in the prefix.
 TEST_F(FicheirosDados, EveryTruncationOfAValidFileLoadsItsWholeRecords) {
-    const std::string completo = EXEMPLO_TAREFAS;
+    const std::string completo = apoio::exemplo("tarefas.csv");
     const std::string registos[] = {"tarefa 1|Regar plantas|15|1\n",
                                     "tarefa 2|Adubar a roseira|120|0\n"};
     for (size_t tamanho = 0; tamanho <= completo.size(); ++tamanho) {
         const std::string parte = completo.substr(0, tamanho);
         escrever("", "", parte);
         std::remove("data/tarefas.csv.bak");
-        const std::string saida = carregar();
+        const std::string saida = carregar().saida;
         std::string esperado;
         size_t fim_do_ultimo = 0;
         size_t linha = 0;

@@ -21,13 +21,11 @@ namespace fs = std::filesystem;
 
 const char* const FICHEIROS[] = {"plantas.csv", "regas.csv", "tarefas.csv"};
 
-// Plant 3 has no watering, so its last watering (95) moves with its first one today (100);
-// plants 1 and 2 were last watered today already.
-const char* const PLANTAS = "1,Rosa,Rosa sp,10/05/2026,3,100\n"
-                            "2,Manjericão,Ocimum basilicum,10/05/2026,7,100\n"
-                            "3,Salsa,Petroselinum crispum,01/03/2026,2,95\n";
-const char* const REGAS = "1,1,100,500\n2,2,100,250\n";
-const char* const TAREFAS = "1,Regar plantas,15,1\n2,Adubar a roseira,120,0\n";
+// The example's plants and a third one. Plant 3 has no watering, so its last watering (95) moves
+// with its first one today (100); plants 1 and 2 were last watered today already.
+std::string plantas() {
+    return apoio::exemplo("plantas.csv") + "3,Salsa,Petroselinum crispum,01/03/2026,2,95\n";
+}
 
 // What tells a file replaced by a rename, or touched in any way, from one left alone.
 struct Marca {
@@ -48,20 +46,12 @@ Marca marcar(const std::string& caminho) {
     return Marca{estado.st_ino, estado.st_ctim};
 }
 
-class Gravacao : public testing::Test {
+class Gravacao : public apoio::ProgramaNoExemplo {
   protected:
     void SetUp() override {
-        fs::create_directory("data");
-        apoio::escrever_ficheiro("data/plantas.csv", PLANTAS);
-        apoio::escrever_ficheiro("data/regas.csv", REGAS);
-        apoio::escrever_ficheiro("data/tarefas.csv", TAREFAS);
+        ProgramaNoExemplo::SetUp();
+        apoio::escrever_ficheiro("data/plantas.csv", plantas());
     }
-
-    apoio::Execucao executar(const std::string& entrada) const {
-        return apoio::executar_programa(pasta_.caminho(), entrada);
-    }
-
-    apoio::PastaTemporaria pasta_;
 };
 
 struct Comando {
@@ -82,7 +72,7 @@ TEST_P(CadaComando, RewritesOnlyTheFilesWhoseBytesChange) {
     const Comando& comando = GetParam();
     // The files hold what the program itself writes: loading and leaving must keep them so.
     ASSERT_EQ(executar("8\n").estado, 0);
-    ASSERT_EQ(apoio::ler_ficheiro("data/plantas.csv"), PLANTAS);
+    ASSERT_EQ(apoio::ler_ficheiro("data/plantas.csv"), plantas());
     std::vector<Marca> antes;
     std::transform(std::begin(FICHEIROS), std::end(FICHEIROS), std::back_inserter(antes),
                    [](const char* ficheiro) { return marcar(std::string("data/") + ficheiro); });
@@ -128,18 +118,19 @@ TEST_F(Gravacao, ALinkedDataFileStaysALinkAndItsFileIsReplaced) {
         const char* alvo;     // the file at the end of the links, under the folder outside data/
         const char* esperado; // its bytes after the session
     };
-    const std::string com_a_nova = std::string(TAREFAS) + "3,Mondar a horta,130,0\n";
+    const std::string com_a_nova = apoio::exemplo("tarefas.csv") + "3,Mondar a horta,130,0\n";
     const Caso casos[] = {
         {"an absolute link into another folder",
          [](const std::string& fora) {
-             apoio::escrever_ficheiro(fora + "/tarefas.csv", TAREFAS);
+             apoio::escrever_ficheiro(fora + "/tarefas.csv", apoio::exemplo("tarefas.csv"));
              fs::create_symlink(fora + "/tarefas.csv", "data/tarefas.csv");
          },
          "tarefas.csv", com_a_nova.c_str()},
         {"a relative link, reached through another link",
          [](const std::string& fora) {
              fs::create_directory(fora + "/sincronizada");
-             apoio::escrever_ficheiro(fora + "/sincronizada/tarefas.csv", TAREFAS);
+             apoio::escrever_ficheiro(fora + "/sincronizada/tarefas.csv",
+                                      apoio::exemplo("tarefas.csv"));
              fs::create_symlink("sincronizada/tarefas.csv", fora + "/ponte.csv");
              fs::create_symlink(fora + "/ponte.csv", "data/tarefas.csv");
          },
@@ -180,7 +171,7 @@ TEST_F(Gravacao, AFileOfMode0600StaysSoThroughSaves) {
     ASSERT_EQ(stat("data/tarefas.csv", &estado), 0);
     EXPECT_EQ(estado.st_mode & 07777, 0600u);
     EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"),
-              std::string(TAREFAS) + "3,Mondar a horta,130,1\n");
+              apoio::exemplo("tarefas.csv") + "3,Mondar a horta,130,1\n");
 }
 
 } // namespace

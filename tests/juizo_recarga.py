@@ -18,7 +18,14 @@ reload sees:
   whole copy beside it; every copy on disk is whole;
 - a data file that was a symbolic link is still that link, before the reload and after it.
 
-Python standard library only; every folder made here is removed again.
+One outcome of the judgement stands apart, MisturaConhecida: the reload refused records and kept
+a whole copy of their file. That is the one mix a save leaves open (a save that carries several
+commands' changes, after an earlier save failed, stopped between its renames); the tools that
+know when a run is such a save excuse it there and nowhere else.
+
+The two sessions of changing commands start from an example data set of exemplos/, which the
+C++ tests and the fuzz targets share. Python standard library only; every folder made here is
+removed again.
 """
 
 import os
@@ -32,11 +39,22 @@ SUCESSO = "Dados guardados com sucesso!"
 # What each save or copy prints, in order: one of these per operation.
 MENSAGENS = re.compile(r"(Dados guardados com sucesso!|Erro ao [^\n]*|Aviso: cópia [^\n]*)")
 TEMPORARIO = re.compile(r".*\.tmp(\.\d+)?$")
+# What a load prints when it keeps a copy of a file whose records it refused.
+COPIA_FEITA = "Aviso: cópia do ficheiro original guardada em "
+EXEMPLOS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "exemplos")
 
-PLANTAS_INICIAIS = ("1,Rosa,Rosa sp,10/05/2026,3,95\n"
-                    "2,Manjericão,Ocimum basilicum,10/05/2026,7,100\n")
-REGAS_INICIAIS = "1,2,100,300\n"
-TAREFAS_INICIAIS = "1,Regar plantas,15,1\n2,Adubar a roseira,120,0\n"
+
+def exemplo(conjunto):
+    """The three files of an example data set of exemplos/, name -> text."""
+    ficheiros = {}
+    for nome in FICHEIROS:
+        with open(os.path.join(EXEMPLOS, conjunto, nome), "rb") as f:
+            ficheiros[nome] = f.read().decode()
+    return ficheiros
+
+
+# The Rosa is due for water; the basil was watered today.
+INICIAIS = exemplo("rosa_por_regar")
 
 # Every kind of changing command, one after another: a watering that moves a plant's last-watering
 # day (plants and waterings change), adding a plant (plants), watering a plant for the first time
@@ -58,16 +76,16 @@ COMANDOS_SESSAO = [
 CENARIOS = {
     "sessao": {
         "pastas": ["data"],
-        "ficheiros": {"data/plantas.csv": PLANTAS_INICIAIS, "data/regas.csv": REGAS_INICIAIS,
-                      "data/tarefas.csv": TAREFAS_INICIAIS},
+        "ficheiros": {"data/" + nome: texto for nome, texto in INICIAIS.items()},
         "ligacoes": {},
         "comandos": COMANDOS_SESSAO,
     },
     # The plants file is a link into another folder (a synced folder, say): its saves go there.
     "ligacao": {
         "pastas": ["data", "sincronizada"],
-        "ficheiros": {"sincronizada/plantas.csv": PLANTAS_INICIAIS,
-                      "data/regas.csv": REGAS_INICIAIS, "data/tarefas.csv": TAREFAS_INICIAIS},
+        "ficheiros": {"sincronizada/plantas.csv": INICIAIS["plantas.csv"],
+                      "data/regas.csv": INICIAIS["regas.csv"],
+                      "data/tarefas.csv": INICIAIS["tarefas.csv"]},
         "ligacoes": {"data/plantas.csv": "../sincronizada/plantas.csv"},
         "comandos": COMANDOS_SESSAO,
     },
@@ -96,6 +114,12 @@ CENARIOS = {
 
 class Falha(Exception):
     pass
+
+
+class MisturaConhecida(Falha):
+    """The reload refused records and kept a whole copy of their file: a mix of two commands'
+    files, made visible and kept, not silent. Where the one mix that a save leaves open can
+    happen, the sweeps excuse it; anywhere else it is a Falha like any other."""
 
 
 def entrada_de(cenario, ate=None):
@@ -242,7 +266,8 @@ def verificar_ligacoes(pasta, cenario):
 def avaliar(programa, pasta, estados, ambiente=None):
     """Judges the folder as a reload sees it, running the program on it (which changes it).
     Returns the indices j of the states S_j that the reload found; raises Falha when what it
-    found is torn, a mix, lost a copy's original or a link."""
+    found is torn, a mix, lost a copy's original or a link, and MisturaConhecida when the mix is
+    one that the reload refused and copied."""
     cenario = estados.cenario
     verificar_ligacoes(pasta, cenario)
     encontrados = dados_de(pasta)
@@ -265,7 +290,8 @@ def avaliar(programa, pasta, estados, ambiente=None):
         raise Falha("the reload ended with %d:\n%s%s"
                     % (r.returncode, saida, r.stderr.decode(errors="replace")))
     if not por_copiar and ("Aviso" in saida or "Erro" in saida):
-        raise Falha("the reload did not load in full:\n%s" % saida[:2000])
+        excecao = MisturaConhecida if COPIA_FEITA in saida else Falha
+        raise excecao("the reload did not load in full:\n%s" % saida[:2000])
     verificar_ligacoes(pasta, cenario)
     indices = estados.indices_de(dados_de(pasta))
     if not indices:

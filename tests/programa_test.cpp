@@ -41,27 +41,7 @@ const char* const MENU = "\n========== HORTIVANTE ==========\n"
                          "================================\n"
                          "Opcao: ";
 
-const char* const PLANTAS = "1,Rosa,Rosa sp,10/05/2026,3,100\n"
-                            "2,Manjericão,Ocimum basilicum,10/05/2026,7,100\n";
-const char* const REGAS = "1,1,100,500\n2,2,100,250\n";
-const char* const TAREFAS = "1,Regar plantas,15,1\n2,Adubar a roseira,120,0\n";
-
-class Programa : public testing::Test {
-  protected:
-    void SetUp() override {
-        fs::create_directory("data");
-        apoio::escrever_ficheiro("data/plantas.csv", PLANTAS);
-        apoio::escrever_ficheiro("data/regas.csv", REGAS);
-        apoio::escrever_ficheiro("data/tarefas.csv", TAREFAS);
-    }
-
-    apoio::Execucao executar(const std::string& entrada, const std::function<void()>& preparar = {},
-                             const std::vector<std::string>& envoltorio = {}) const {
-        return apoio::executar_programa(pasta_.caminho(), entrada, preparar, envoltorio);
-    }
-
-    apoio::PastaTemporaria pasta_;
-};
+using Programa = apoio::ProgramaNoExemplo;
 
 TEST_F(Programa, ASecondRunningProgramOnTheSameDataIsTurnedAway) {
     const auto antes = apoio::conteudo_da_pasta("data");
@@ -156,7 +136,7 @@ TEST_F(Programa, ASaveThatFailsPartWayReplacesNoFile) {
         SetUp();
         // A blank line at its end, which loading passes over, makes the save rewrite the plants
         // file too, although the command changes only the tasks.
-        apoio::escrever_ficheiro("data/plantas.csv", std::string(PLANTAS) + "\n");
+        apoio::escrever_ficheiro("data/plantas.csv", apoio::exemplo("plantas.csv") + "\n");
         apoio::escrever_ficheiro("data/tarefas.csv", "1,Regar plantas,15,1\n"
                                                      "2,Adubar a roseira,120,0\n"
                                                      "3,Podar as sebes,130,0\n");
@@ -182,7 +162,8 @@ TEST_F(Programa, ASaveThatFailsPartWayReplacesNoFile) {
 // A load that would drop records (here a repeated identifier) must first keep the file whole in a
 // copy; when the disk refuses the copy, the program ends rather than save over the only record.
 TEST_F(Programa, WhenTheCopyCannotBeWrittenTheProgramEndsWithoutReplacingTheFile) {
-    apoio::escrever_ficheiro("data/regas.csv", std::string(REGAS) + "3,2,101,300\n3,9,102,300\n");
+    apoio::escrever_ficheiro("data/regas.csv",
+                             apoio::exemplo("regas.csv") + "3,2,101,300\n3,9,102,300\n");
     const auto antes = apoio::conteudo_da_pasta("data");
     const apoio::Execucao execucao =
         executar("6\nMondar a horta\n140\n8\n", [] { limitar_ficheiros_a(40); });
@@ -240,7 +221,7 @@ TEST_F(Programa, AFolderSyncThatFailedIsDoneAgainByTheNextSave) {
     }
     EXPECT_EQ(sincronizacoes, 3u) << rastro;
     EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"),
-              std::string(TAREFAS) + "3,Mondar a horta,140,0\n");
+              apoio::exemplo("tarefas.csv") + "3,Mondar a horta,140,0\n");
 }
 
 // The program's output is a pipe whose reader has gone: every command is still carried out and
@@ -263,8 +244,8 @@ TEST_F(Programa, AReaderThatGoesAwayStopsNoCommand) {
         executar(muitas_listagens + "6\nMondar a horta\n140\n3\n1 250\n8\n", sem_leitor);
     EXPECT_EQ(execucao.estado, 0);
     EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"),
-              std::string(TAREFAS) + "3,Mondar a horta,140,0\n");
-    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv"), std::string(REGAS) + "3,1,100,250\n");
+              apoio::exemplo("tarefas.csv") + "3,Mondar a horta,140,0\n");
+    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv"), apoio::exemplo("regas.csv") + "3,1,100,250\n");
 
     fs::remove_all("data");
     const apoio::Execucao sem_pasta = executar("6\nMondar a horta\n140\n8\n", sem_leitor);
@@ -452,8 +433,8 @@ TEST_F(Programa, ADataFileDeletedWhileTheProgramRunsIsWrittenAgain) {
     waitpid(sessao.filho, &estado, 0);
     fechar(&sessao);
     EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
-    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv"), REGAS);
-    EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"), TAREFAS);
+    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv"), apoio::exemplo("regas.csv"));
+    EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"), apoio::exemplo("tarefas.csv"));
     struct stat plantas_depois {};
     ASSERT_EQ(stat("data/plantas.csv", &plantas_depois), 0);
     EXPECT_EQ(plantas_depois.st_ino, plantas_antes.st_ino);

@@ -6,6 +6,7 @@ Each line is "name(arguments) = result"; with -xx no string holds a comma or a q
 arguments split at ", ". Python standard library only.
 """
 
+import dataclasses
 import re
 
 LINHA = re.compile(r"^(\w+)\((.*)\) += (.*)$")
@@ -17,12 +18,20 @@ class Ilegivel(Exception):
     """A line of the trace that is not as expected."""
 
 
+@dataclasses.dataclass
+class Chamada:
+    """One system call of the trace, as strace wrote it."""
+    nome: str
+    argumentos: list
+    retorno: str
+
+
 def chamada(linha):
-    """(name, list of arguments, result) of a call's line, or None for any other line."""
+    """The Chamada of a call's line, or None for any other line."""
     m = LINHA.match(linha.rstrip("\n"))
     if not m:
         return None
-    return m.group(1), m.group(2).split(", "), m.group(3)
+    return Chamada(m.group(1), m.group(2).split(", "), m.group(3))
 
 
 def bytes_de(hexa):
@@ -37,11 +46,19 @@ def cadeia(token):
     return bytes_de(m.group(1))
 
 
+@dataclasses.dataclass
+class Descritor:
+    """A descriptor argument or result: its number (or "AT_FDCWD") and the path strace shows
+    for it, None when it shows none."""
+    numero: object
+    caminho: str
+
+
 def descritor(token):
-    """(number or 'AT_FDCWD', the path strace shows for it, or None)."""
+    """The Descritor of a descriptor argument or result."""
     m = DESCRITOR.match(token)
     if not m:
         raise Ilegivel("unexpected descriptor in the trace: %.60s" % token)
     caminho = bytes_de(m.group(2)).decode(errors="surrogateescape") if m.group(2) else None
     numero = m.group(1) if m.group(1) == "AT_FDCWD" else int(m.group(1))
-    return numero, caminho
+    return Descritor(numero, caminho)

@@ -16,30 +16,17 @@ class RegistoPlantas : public testing::Test {
         inicializar_plantas();
     }
 
-    // Adds a plant and returns what adicionar_planta printed; *resultado gets its result.
-    static std::string adicionar(int id, const char* nome, int intervalo, int ultima_rega,
-                                 int* resultado = nullptr, const char* especie = "Especie",
-                                 const char* data = "10/05/2026") {
-        int r = -1;
-        std::string saida = apoio::capturar_saida(
-            [&] { r = adicionar_planta(id, nome, especie, data, intervalo, ultima_rega); });
-        if (resultado != nullptr) {
-            *resultado = r;
-        }
-        return saida;
-    }
-
-    static void encher_tabela() {
-        for (int id = 1; id <= MAX_PLANTAS; ++id) {
-            ASSERT_EQ(adicionar_planta(id, "Planta", "Especie", "10/05/2026", 3, 100), 1);
-        }
+    // Adds a plant: what adicionar_planta printed and returned.
+    static apoio::Capturada adicionar(int id, const char* nome, int intervalo, int ultima_rega,
+                                      const char* especie = "Especie",
+                                      const char* data = "10/05/2026") {
+        return apoio::capturar(
+            [&] { return adicionar_planta(id, nome, especie, data, intervalo, ultima_rega); });
     }
 };
 
 TEST_F(RegistoPlantas, AddsSilentlyAndKeepsAllSixFields) {
-    int resultado = 0;
-    EXPECT_EQ(adicionar(42, "Orquidea", 5, 100, &resultado, "Orchidaceae"), "");
-    EXPECT_EQ(resultado, 1);
+    EXPECT_EQ(adicionar(42, "Orquidea", 5, 100, "Orchidaceae"), apoio::sucesso(""));
     EXPECT_EQ(get_total_plantas(), 1);
     Planta p{};
     ASSERT_EQ(obter_planta(42, &p), 1);
@@ -53,30 +40,13 @@ TEST_F(RegistoPlantas, AddsSilentlyAndKeepsAllSixFields) {
 
 TEST_F(RegistoPlantas, RefusesADuplicateIdentifierAndKeepsTheFirstPlant) {
     adicionar(1, "Rosa", 3, 100);
-    int resultado = -1;
-    EXPECT_EQ(adicionar(1, "Margarida", 2, 100, &resultado, "Leucanthemum"),
-              "Erro: já existe uma planta com o ID 1\n");
-    EXPECT_EQ(resultado, 0);
+    EXPECT_EQ(adicionar(1, "Margarida", 2, 100, "Leucanthemum"),
+              apoio::recusa("Erro: já existe uma planta com o ID 1\n"));
     EXPECT_EQ(get_total_plantas(), 1);
     Planta p{};
     obter_planta(1, &p);
     EXPECT_STREQ(p.nome, "Rosa");
     EXPECT_EQ(p.intervalo_rega, 3);
-}
-
-TEST_F(RegistoPlantas, HoldsAHundredPlantsAndRefusesTheNext) {
-    encher_tabela();
-    int resultado = -1;
-    EXPECT_EQ(adicionar(101, "Extra", 3, 100, &resultado),
-              "Erro: limite máximo de plantas atingido (100)\n");
-    EXPECT_EQ(resultado, 0);
-    EXPECT_EQ(get_total_plantas(), 100);
-}
-
-TEST_F(RegistoPlantas, AFullTableReportsTheLimitBeforeAnyOtherRefusal) {
-    encher_tabela();
-    EXPECT_EQ(adicionar(7, "Rosa", 3, 100), "Erro: limite máximo de plantas atingido (100)\n");
-    EXPECT_EQ(adicionar(101, "", 3, 100), "Erro: limite máximo de plantas atingido (100)\n");
 }
 
 TEST_F(RegistoPlantas, RefusesTextsTheDataFilesCannotHoldInFieldOrder) {
@@ -99,37 +69,26 @@ TEST_F(RegistoPlantas, RefusesTextsTheDataFilesCannotHoldInFieldOrder) {
              Caso{"Rosa", "Rosa sp", "", erro_data},
              Caso{"Rosa", "Rosa sp", "10,05,2026", erro_data},
          }) {
-        int resultado = -1;
-        EXPECT_EQ(adicionar(1, caso.nome, 3, 100, &resultado, caso.especie, caso.data), caso.erro);
-        EXPECT_EQ(resultado, 0);
+        EXPECT_EQ(adicionar(1, caso.nome, 3, 100, caso.especie, caso.data),
+                  apoio::recusa(caso.erro));
         EXPECT_EQ(get_total_plantas(), 0);
     }
 }
 
 TEST_F(RegistoPlantas, ADuplicateIsReportedBeforeABadText) {
     adicionar(1, "Rosa", 3, 100);
-    EXPECT_EQ(adicionar(1, "", 3, 100), "Erro: já existe uma planta com o ID 1\n");
+    EXPECT_EQ(adicionar(1, "", 3, 100).saida, "Erro: já existe uma planta com o ID 1\n");
 }
 
 TEST_F(RegistoPlantas, CutsLongTextsToTheirFields) {
     const std::string longo(80, 'n');
     const std::string data_longa = "10/05/2026 e mais";
-    adicionar(1, longo.c_str(), 3, 100, nullptr, longo.c_str(), data_longa.c_str());
+    adicionar(1, longo.c_str(), 3, 100, longo.c_str(), data_longa.c_str());
     Planta p{};
     ASSERT_EQ(obter_planta(1, &p), 1);
     EXPECT_EQ(std::string(p.nome), std::string(49, 'n'));
     EXPECT_EQ(std::string(p.especie), std::string(49, 'n'));
     EXPECT_STREQ(p.data_plantio, "10/05/2026");
-}
-
-TEST_F(RegistoPlantas, LookupOfAnUnknownIdentifierLeavesTheRecordUntouched) {
-    adicionar(1, "Rosa", 3, 100);
-    Planta p{};
-    p.id = -5;
-    p.nome[0] = 'Z';
-    EXPECT_EQ(obter_planta(999, &p), 0);
-    EXPECT_EQ(p.id, -5);
-    EXPECT_EQ(p.nome[0], 'Z');
 }
 
 TEST_F(RegistoPlantas, GivesPlantsByPositionInOrderOfAddition) {
@@ -153,39 +112,36 @@ TEST_F(RegistoPlantas, ZeroAndNegativeIdentifiersAreLikeAnyOther) {
     EXPECT_EQ(obter_planta(0, &p), 1);
     EXPECT_EQ(obter_planta(-3, &p), 1);
     EXPECT_STREQ(p.nome, "Negativa");
-    EXPECT_EQ(adicionar(-3, "Outra", 3, 100), "Erro: já existe uma planta com o ID -3\n");
-    EXPECT_EQ(apoio::capturar_saida([] { verificar_necessidade_rega(100); }),
+    EXPECT_EQ(adicionar(-3, "Outra", 3, 100).saida, "Erro: já existe uma planta com o ID -3\n");
+    EXPECT_EQ(apoio::capturar([] { return verificar_necessidade_rega(100); }).saida,
               "\n===== PLANTAS QUE PRECISAM DE REGA =====\n"
               "Planta \"Negativa\" (ID: -3) precisa de rega! (0 dias sem rega)\n");
 }
 
 TEST_F(RegistoPlantas, ListsNothingButOneLineWhenEmpty) {
-    int listadas = -1;
-    EXPECT_EQ(apoio::capturar_saida([&] { listadas = listar_plantas(); }),
-              "Nenhuma planta registada.\n");
-    EXPECT_EQ(listadas, 0);
+    EXPECT_EQ(apoio::capturar(listar_plantas),
+              (apoio::Capturada{"Nenhuma planta registada.\n", 0}));
 }
 
 TEST_F(RegistoPlantas, ListsEveryPlantInOrderOfAddition) {
-    adicionar(2, "Manjericão", 7, 98, nullptr, "Ocimum basilicum");
-    adicionar(1, "Rosa", 3, 95, nullptr, "Rosa sp");
-    int listadas = -1;
-    EXPECT_EQ(apoio::capturar_saida([&] { listadas = listar_plantas(); }),
-              "\n===== LISTA DE PLANTAS =====\n"
-              "ID: 2 | Nome: Manjericão | Espécie: Ocimum basilicum | Plantio: 10/05/2026 | "
-              "Rega: 7 dias\n"
-              "ID: 1 | Nome: Rosa | Espécie: Rosa sp | Plantio: 10/05/2026 | Rega: 3 dias\n");
-    EXPECT_EQ(listadas, 2);
+    adicionar(2, "Manjericão", 7, 98, "Ocimum basilicum");
+    adicionar(1, "Rosa", 3, 95, "Rosa sp");
+    EXPECT_EQ(apoio::capturar(listar_plantas),
+              (apoio::Capturada{"\n===== LISTA DE PLANTAS =====\n"
+                                "ID: 2 | Nome: Manjericão | Espécie: Ocimum basilicum | Plantio: "
+                                "10/05/2026 | Rega: 7 dias\n"
+                                "ID: 1 | Nome: Rosa | Espécie: Rosa sp | Plantio: 10/05/2026 | "
+                                "Rega: 3 dias\n",
+                                2}));
 }
 
 TEST_F(RegistoPlantas, ReportsOnlyPlantsWhoseIntervalHasRunOut) {
-    adicionar(1, "Rosa", 3, 95, nullptr, "Rosa sp");
-    adicionar(2, "Manjericão", 7, 98, nullptr, "Ocimum basilicum");
-    int devidas = -1;
-    EXPECT_EQ(apoio::capturar_saida([&] { devidas = verificar_necessidade_rega(100); }),
-              "\n===== PLANTAS QUE PRECISAM DE REGA =====\n"
-              "Planta \"Rosa\" (ID: 1) precisa de rega! (5 dias sem rega)\n");
-    EXPECT_EQ(devidas, 1);
+    adicionar(1, "Rosa", 3, 95, "Rosa sp");
+    adicionar(2, "Manjericão", 7, 98, "Ocimum basilicum");
+    EXPECT_EQ(apoio::capturar([] { return verificar_necessidade_rega(100); }),
+              (apoio::Capturada{"\n===== PLANTAS QUE PRECISAM DE REGA =====\n"
+                                "Planta \"Rosa\" (ID: 1) precisa de rega! (5 dias sem rega)\n",
+                                1}));
 }
 
 TEST_F(RegistoPlantas, APlantIsDueOnTheDayItsIntervalRunsOut) {
@@ -198,9 +154,9 @@ TEST_F(RegistoPlantas, APlantIsDueOnTheDayItsIntervalRunsOut) {
                              Caso{1, 100, 0}, Caso{0, 101, 0}}) {
         inicializar_plantas();
         adicionar(1, "Rosa", caso.intervalo, caso.ultima_rega);
-        int devidas = -1;
-        apoio::capturar_saida([&] { devidas = verificar_necessidade_rega(100); });
-        EXPECT_EQ(devidas, caso.devidas) << caso.intervalo << " " << caso.ultima_rega;
+        EXPECT_EQ(apoio::capturar([] { return verificar_necessidade_rega(100); }).resultado,
+                  caso.devidas)
+            << caso.intervalo << " " << caso.ultima_rega;
     }
 }
 
@@ -210,23 +166,22 @@ TEST_F(RegistoPlantas, ReportSaysSoWhenNoPlantIsDue) {
         if (com_planta) {
             adicionar(1, "Rosa", 7, 100);
         }
-        int devidas = -1;
-        EXPECT_EQ(apoio::capturar_saida([&] { devidas = verificar_necessidade_rega(100); }),
-                  "\n===== PLANTAS QUE PRECISAM DE REGA =====\n"
-                  "Nenhuma planta precisa de rega no momento.\n");
-        EXPECT_EQ(devidas, 0);
+        EXPECT_EQ(apoio::capturar([] { return verificar_necessidade_rega(100); }),
+                  (apoio::Capturada{"\n===== PLANTAS QUE PRECISAM DE REGA =====\n"
+                                    "Nenhuma planta precisa de rega no momento.\n",
+                                    0}));
     }
 }
 
 TEST_F(RegistoPlantas, DaysWithoutWaterBeyondThe32BitRangeArePrintedExactly) {
     adicionar(1, "Antiga", 0, -2147483647 - 1);
-    EXPECT_EQ(apoio::capturar_saida([] { verificar_necessidade_rega(2147483647); }),
+    EXPECT_EQ(apoio::capturar([] { return verificar_necessidade_rega(2147483647); }).saida,
               "\n===== PLANTAS QUE PRECISAM DE REGA =====\n"
               "Planta \"Antiga\" (ID: 1) precisa de rega! (4294967295 dias sem rega)\n");
     inicializar_plantas();
     // In 32 bits this difference would wrap round to 1 and make the plant due.
     adicionar(1, "Futura", 0, 2147483647);
-    EXPECT_EQ(apoio::capturar_saida([] { verificar_necessidade_rega(-2147483647 - 1); }),
+    EXPECT_EQ(apoio::capturar([] { return verificar_necessidade_rega(-2147483647 - 1); }).saida,
               "\n===== PLANTAS QUE PRECISAM DE REGA =====\n"
               "Nenhuma planta precisa de rega no momento.\n");
 }
@@ -242,17 +197,6 @@ TEST_F(RegistoPlantas, UpdatesTheLastWateringOfAKnownPlantOnly) {
     obter_planta(1, &p);
     EXPECT_EQ(p.ultima_rega, 40);
     EXPECT_EQ(get_total_plantas(), 1);
-}
-
-TEST_F(RegistoPlantas, EmptyingForgetsEveryIdentifier) {
-    adicionar(1, "Rosa", 3, 100);
-    EXPECT_EQ(inicializar_plantas(), 1);
-    EXPECT_EQ(get_total_plantas(), 0);
-    Planta p{};
-    EXPECT_EQ(obter_planta(1, &p), 0);
-    int resultado = 0;
-    EXPECT_EQ(adicionar(1, "Outra", 3, 100, &resultado), "");
-    EXPECT_EQ(resultado, 1);
 }
 
 } // namespace

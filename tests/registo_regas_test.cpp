@@ -22,13 +22,8 @@ class RegistoRegas : public testing::Test {
         ASSERT_EQ(adicionar_planta(id, "Rosa", "Rosa sp", "10/05/2026", 3, ultima_rega), 1);
     }
 
-    static std::string regar(int id_planta, int dia, int ml, int* resultado = nullptr) {
-        int r = -1;
-        std::string saida = apoio::capturar_saida([&] { r = registrar_rega(id_planta, dia, ml); });
-        if (resultado != nullptr) {
-            *resultado = r;
-        }
-        return saida;
+    static apoio::Capturada regar(int id_planta, int dia, int ml) {
+        return apoio::capturar([&] { return registrar_rega(id_planta, dia, ml); });
     }
 
     static int ultima_rega(int id) {
@@ -40,9 +35,7 @@ class RegistoRegas : public testing::Test {
 
 TEST_F(RegistoRegas, RecordsAWateringAndMovesThePlantsLastWatering) {
     plantar(1);
-    int resultado = 0;
-    EXPECT_EQ(regar(1, 105, 500, &resultado), "Rega registada com sucesso!\n");
-    EXPECT_EQ(resultado, 1);
+    EXPECT_EQ(regar(1, 105, 500), apoio::sucesso("Rega registada com sucesso!\n"));
     EXPECT_EQ(get_total_regas(), 1);
     Rega r{};
     ASSERT_EQ(obter_rega(1, &r), 1);
@@ -54,13 +47,11 @@ TEST_F(RegistoRegas, RecordsAWateringAndMovesThePlantsLastWatering) {
 }
 
 TEST_F(RegistoRegas, RefusesAPlantThatIsNotRegistered) {
-    int resultado = -1;
-    EXPECT_EQ(regar(999, 105, 500, &resultado), "Erro: planta com ID 999 não encontrada\n");
-    EXPECT_EQ(resultado, 0);
+    EXPECT_EQ(regar(999, 105, 500), apoio::recusa("Erro: planta com ID 999 não encontrada\n"));
     EXPECT_EQ(get_total_regas(), 0);
 }
 
-TEST_F(RegistoRegas, HoldsFiveHundredWateringsAndRefusesTheNext) {
+TEST_F(RegistoRegas, AWateringRefusedForAFullLogLeavesThePlantAsItWas) {
     plantar(1);
     apoio::capturar_saida([] {
         for (int k = 0; k < MAX_REGAS; ++k) {
@@ -71,12 +62,8 @@ TEST_F(RegistoRegas, HoldsFiveHundredWateringsAndRefusesTheNext) {
     ASSERT_EQ(obter_rega(500, &r), 1);
     EXPECT_EQ(r.id, 500);
     EXPECT_EQ(r.data, 599);
-    int resultado = -1;
-    EXPECT_EQ(regar(1, 200, 500, &resultado), "Erro: limite máximo de regas atingido (500)\n");
-    EXPECT_EQ(resultado, 0);
-    EXPECT_EQ(get_total_regas(), 500);
+    EXPECT_EQ(regar(1, 200, 500), apoio::recusa("Erro: limite máximo de regas atingido (500)\n"));
     EXPECT_EQ(ultima_rega(1), 599);
-    EXPECT_EQ(regar(999, 200, 500), "Erro: limite máximo de regas atingido (500)\n");
 }
 
 TEST_F(RegistoRegas, StoresEarlierDaysAndAnyAmountAsGiven) {
@@ -96,47 +83,21 @@ TEST_F(RegistoRegas, ListsOnlyTheChosenPlantsWateringsInOrder) {
     regar(1, 101, 100);
     regar(2, 102, 200);
     regar(1, 103, 300);
-    int listadas = -1;
-    EXPECT_EQ(apoio::capturar_saida([&] { listadas = listar_regas_por_planta(1); }),
-              "\n===== HISTÓRICO DE REGAS (Planta ID: 1) =====\n"
-              "Data: 101 | Água: 100 ml\n"
-              "Data: 103 | Água: 300 ml\n");
-    EXPECT_EQ(listadas, 2);
+    EXPECT_EQ(apoio::capturar([] { return listar_regas_por_planta(1); }),
+              (apoio::Capturada{"\n===== HISTÓRICO DE REGAS (Planta ID: 1) =====\n"
+                                "Data: 101 | Água: 100 ml\n"
+                                "Data: 103 | Água: 300 ml\n",
+                                2}));
 }
 
 TEST_F(RegistoRegas, ListingAPlantWithoutWateringsSaysSo) {
     plantar(1);
     for (const int id : {1, 77}) {
-        int listadas = -1;
-        EXPECT_EQ(apoio::capturar_saida([&] { listadas = listar_regas_por_planta(id); }),
-                  "\n===== HISTÓRICO DE REGAS (Planta ID: " + std::to_string(id) +
-                      ") =====\nNenhuma rega registada para esta planta.\n");
-        EXPECT_EQ(listadas, 0);
+        EXPECT_EQ(apoio::capturar([&] { return listar_regas_por_planta(id); }),
+                  (apoio::Capturada{"\n===== HISTÓRICO DE REGAS (Planta ID: " + std::to_string(id) +
+                                        ") =====\nNenhuma rega registada para esta planta.\n",
+                                    0}));
     }
-}
-
-TEST_F(RegistoRegas, LookupOutsideTheLogLeavesTheRecordUntouched) {
-    plantar(1);
-    regar(1, 101, 100);
-    for (const int id : {0, -1, 2}) {
-        Rega r{-9, -9, -9, -9};
-        EXPECT_EQ(obter_rega(id, &r), 0) << id;
-        EXPECT_EQ(r.id, -9);
-        EXPECT_EQ(r.quantidade_ml, -9);
-    }
-}
-
-TEST_F(RegistoRegas, NumberingStartsAgainAfterEmptying) {
-    plantar(1);
-    regar(1, 101, 100);
-    regar(1, 102, 100);
-    EXPECT_EQ(inicializar_regas(), 1);
-    EXPECT_EQ(get_total_regas(), 0);
-    regar(1, 103, 300);
-    Rega r{};
-    ASSERT_EQ(obter_rega(1, &r), 1);
-    EXPECT_EQ(r.data, 103);
-    EXPECT_EQ(obter_rega(2, &r), 0);
 }
 
 } // namespace

@@ -275,17 +275,14 @@ TEST(RegrasPartilhadas, TextsAndNumbersAreJoinedAsPrintfWouldWriteThem) {
 
 TEST(LerInteiro, WritesThePromptAsItStandsAndDiscardsTheRestOfTheLine) {
     apoio::usar_entrada("  -42abc\nseguinte\n");
-    int valor = 0;
-    EXPECT_EQ(apoio::capturar_saida([&] { valor = ler_inteiro("100%d %s: "); }), "100%d %s: ");
-    EXPECT_EQ(valor, -42);
+    EXPECT_EQ(apoio::capturar([] { return ler_inteiro("100%d %s: "); }),
+              (apoio::Capturada{"100%d %s: ", -42}));
     EXPECT_EQ(apoio::resto_da_entrada(), "seguinte\n");
 }
 
 TEST(LerInteiro, PassesOverEmptyLines) {
     apoio::usar_entrada("\n7\n");
-    int valor = 0;
-    apoio::capturar_saida([&] { valor = ler_inteiro(""); });
-    EXPECT_EQ(valor, 7);
+    EXPECT_EQ(apoio::capturar([] { return ler_inteiro(""); }).resultado, 7);
     EXPECT_EQ(apoio::resto_da_entrada(), "");
 }
 
@@ -297,9 +294,7 @@ TEST(LerInteiro, ReturnsZeroWhenNoNumberIsReadAndStillDiscardsTheLine) {
     for (const Caso& caso : {Caso{"abc 5\nseguinte", "seguinte"}, Caso{"99999999999\nx", "x"},
                              Caso{"", ""}, Caso{"   ", ""}}) {
         apoio::usar_entrada(caso.entrada);
-        int valor = -1;
-        apoio::capturar_saida([&] { valor = ler_inteiro(""); });
-        EXPECT_EQ(valor, 0) << caso.entrada;
+        EXPECT_EQ(apoio::capturar([] { return ler_inteiro(""); }).resultado, 0) << caso.entrada;
         EXPECT_EQ(apoio::resto_da_entrada(), caso.resto) << caso.entrada;
     }
 }
@@ -320,9 +315,8 @@ TEST_P(LerString, ReadsOneLineCutToTheBuffer) {
     apoio::usar_entrada(caso.entrada);
     char buffer[128];
     memset(buffer, 'X', sizeof buffer);
-    int lida = -1;
-    apoio::capturar_saida([&] { lida = ler_string("", buffer, caso.capacidade); });
-    EXPECT_EQ(lida, caso.lida);
+    EXPECT_EQ(apoio::capturar([&] { return ler_string("", buffer, caso.capacidade); }).resultado,
+              caso.lida);
     EXPECT_EQ(std::string(buffer), caso.texto);
     EXPECT_EQ(apoio::resto_da_entrada(), caso.resto);
 }

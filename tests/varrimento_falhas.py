@@ -25,6 +25,7 @@ each prints. Then:
 Needs strace. Prints how many kill and error points were tried; exits 1 on any broken property.
 """
 
+import dataclasses
 import os
 import re
 import shutil
@@ -57,17 +58,49 @@ class Falha(juizo.Falha):
     pass
 
 
-class CasoConhecido(Exception):
-    """The one mix that the save does not prevent: a save that carries the changes of several
-    commands, because an earlier save failed, fails itself between its renames. The reload then
-    refuses what the later files hold and keeps a copy of them, so nothing is lost silently."""
+@dataclasses.dataclass(frozen=True)
+class Operacao:
+    """What prints one message: the copy of a data file made while loading (tipo "copia",
+    ficheiro its name), or the n-th save (tipo "gravacao", numero n)."""
+    tipo: str
+    ficheiro: str = None
+    numero: int = None
+
+
+@dataclasses.dataclass
+class ChamadaVigiada:
+    """A call of the reference run on a watched folder or a file in it."""
+    nome: str
+    vez: int  # its occurrence among the run's calls of that name, as strace counts for inject
+    caminho: str  # relative to the working directory
+    filtro: str  # the path argument as the program passed it; None for a call on a descriptor
+    saida: int  # how many bytes the run had written to standard output before it
+    bloqueio: bool  # the close of the lock on data/, held for the whole run
+    operacao: Operacao = None  # the copy or save it belongs to, once known
+
+
+@dataclasses.dataclass
+class Referencia:
+    """The reference run: its watched calls in order, its operations in order, and the message
+    each operation printed."""
+    chamadas: list
+    operacoes: list
+    mensagens: list
+
+
+@dataclasses.dataclass(frozen=True)
+class Alvo:
+    """What a failure of a call breaks: tipo "copia" for a copy's temporary file, "temporario"
+    or "renomear" for a save's, each with the data file's name; "pasta" with the folder."""
+    tipo: str
+    nome: str
 
 
 def operacao_da_mensagem(mensagem, gravacoes):
     texto = mensagem.decode(errors="replace")
     if texto.startswith("Aviso: cópia") or texto.startswith("Erro ao criar a cópia"):
-        return ("copia", os.path.basename(texto.split()[-1]).split(".bak")[0])
-    return ("gravacao", gravacoes + 1)
+        return Operacao("copia", ficheiro=os.path.basename(texto.split()[-1]).split(".bak")[0])
+    return Operacao("gravacao", numero=gravacoes + 1)
 
 
 def caminho_da_chamada(nome, argumentos, raiz):
@@ -78,20 +111,19 @@ def caminho_da_chamada(nome, argumentos, raiz):
         passado = rastros.cadeia(argumentos[0]).decode()
         return os.path.relpath(os.path.normpath(os.path.join(raiz, passado)), raiz), passado
     if nome in ("unlinkat", "renameat", "renameat2", "openat"):
-        base = rastros.descritor(argumentos[0])[1] or raiz
+        base = rastros.descritor(argumentos[0]).caminho or raiz
         passado = rastros.cadeia(argumentos[1]).decode()
         caminho = os.path.normpath(os.path.join(base, passado))
         return os.path.relpath(caminho, raiz), passado
-    caminho = rastros.descritor(argumentos[0])[1]
+    caminho = rastros.descritor(argumentos[0]).caminho
     if caminho is None or not caminho.startswith(raiz + "/"):
         return None, None
     return caminho[len(raiz) + 1:], None
 
 
 def referencia(programa, cenario):
-    """Runs the session once under strace. Returns the calls on the watched folders, in order,
-    each with the operation it belongs to; the operations in order: ("copia", file) for a copy
-    made while loading, ("gravacao", n) for the n-th save; and the message each printed."""
+    """Runs the session once under strace. Returns its Referencia: the calls on the watched
+    folders, each with the operation it belongs to, the operations and their messages."""
     pasta = juizo.preparar(cenario)
     try:
         rastro = os.path.join(pasta, "rastro")
@@ -105,29 +137,29 @@ def referencia(programa, cenario):
         pastas_abertas = {}  # descriptor of a folder -> whether it was synced
         with open(rastro) as f:
             for linha in f:
-                partes = rastros.chamada(linha)
-                if partes is None:
+                lida = rastros.chamada(linha)
+                if lida is None:
                     continue
-                nome, argumentos, retorno = partes
+                nome, argumentos, retorno = lida.nome, lida.argumentos, lida.retorno
                 vezes[nome] = vezes.get(nome, 0) + 1
-                if nome == "write" and rastros.descritor(argumentos[0])[0] == 1:
+                if nome == "write" and rastros.descritor(argumentos[0]).numero == 1:
                     saida += rastros.cadeia(argumentos[1])
                     continue
                 caminho, passado = caminho_da_chamada(nome, argumentos, pasta)
                 if caminho is None or not any(caminho == p or caminho.startswith(p + "/")
                                               for p in vigiadas):
                     continue
-                chamada = {"nome": nome, "vez": vezes[nome], "caminho": caminho,
-                           "filtro": passado, "saida": len(saida), "bloqueio": False}
+                chamada = ChamadaVigiada(nome, vezes[nome], caminho, passado, len(saida), False)
                 if caminho in vigiadas:
-                    numero = rastros.descritor(retorno if nome == "openat" else argumentos[0])[0]
+                    numero = rastros.descritor(retorno if nome == "openat"
+                                               else argumentos[0]).numero
                     if nome == "openat" and not retorno.startswith("-"):
                         pastas_abertas[numero] = False
                     elif nome in ("fsync", "fdatasync"):
                         pastas_abertas[numero] = True
                     elif nome == "close":
                         # A folder closed unsynced is the lock on data/, held for the whole run.
-                        chamada["bloqueio"] = not pastas_abertas.pop(numero, True)
+                        chamada.bloqueio = not pastas_abertas.pop(numero, True)
                 chamadas.append(chamada)
     finally:
         shutil.rmtree(pasta)
@@ -135,25 +167,24 @@ def referencia(programa, cenario):
     operacoes = []
     mensagens = list(MENSAGENS.finditer(saida))
     for m in mensagens:
-        operacoes.append(operacao_da_mensagem(m.group(0), sum(o[0] == "gravacao"
+        operacoes.append(operacao_da_mensagem(m.group(0), sum(o.tipo == "gravacao"
                                                               for o in operacoes)))
     em_curso = {}
     for chamada in chamadas:
-        indice = next((i for i, m in enumerate(mensagens) if m.start() >= chamada["saida"]), None)
-        chamada["operacao"] = None
+        indice = next((i for i, m in enumerate(mensagens) if m.start() >= chamada.saida), None)
         if indice is None:
             continue
-        if indice not in em_curso and juizo.TEMPORARIO.fullmatch(chamada["caminho"]):
+        if indice not in em_curso and juizo.TEMPORARIO.fullmatch(chamada.caminho):
             em_curso[indice] = True
-        if indice in em_curso and not chamada["bloqueio"]:
-            chamada["operacao"] = operacoes[indice]
-    return chamadas, operacoes, [m.group(0).decode() for m in mensagens]
+        if indice in em_curso and not chamada.bloqueio:
+            chamada.operacao = operacoes[indice]
+    return Referencia(chamadas, operacoes, [m.group(0).decode() for m in mensagens])
 
 
 def verificar_morte(programa, cenario, estados, chamada):
     pasta = juizo.preparar(cenario)
     try:
-        nome, vez = chamada["nome"], chamada["vez"]
+        nome, vez = chamada.nome, chamada.vez
         r = juizo.executar(programa, pasta, juizo.entrada_de(cenario),
                            ["-o", "/dev/null", "-e", "trace=" + nome,
                             "-e", "inject=%s:signal=SIGKILL:when=%d" % (nome, vez)])
@@ -166,48 +197,46 @@ def verificar_morte(programa, cenario, estados, chamada):
 
 
 def alvo_de(chamada, cenario):
-    """What a failure of this call breaks: ("copia", file) for a copy's temporary file,
-    ("temporario", file) or ("renomear", file) for a save's, ("pasta", folder) for a folder."""
-    caminho = chamada["caminho"]
+    """The Alvo of a failure of this call, or None when it breaks none."""
+    caminho = chamada.caminho
     if caminho in cenario["pastas"]:
-        return ("pasta", caminho)
+        return Alvo("pasta", caminho)
     m = COPIA.fullmatch(caminho)
     if m:
-        return ("copia", m.group(1))
+        return Alvo("copia", m.group(1))
     m = TEMPORARIO.fullmatch(caminho)
     if m:
-        return ("renomear" if chamada["nome"].startswith("rename") else "temporario", m.group(1))
+        return Alvo("renomear" if chamada.nome.startswith("rename") else "temporario", m.group(1))
     return None
 
 
 def mensagem_esperada(operacao, alvo, nome):
     """A pattern for the message of the operation whose call failed."""
-    tipo, coisa = alvo
-    if operacao[0] == "copia":
-        coisa = operacao[1]
-        return r"Erro ao criar a cópia data/%s\.bak(\.\d+)?" % re.escape(coisa)
-    if tipo == "pasta" and coisa == "data":
+    if operacao.tipo == "copia":
+        return r"Erro ao criar a cópia data/%s\.bak(\.\d+)?" % re.escape(operacao.ficheiro)
+    if alvo.tipo == "pasta" and alvo.nome == "data":
         return r"Erro ao escrever data"
-    if tipo == "pasta":
-        return r"Erro ao escrever \S*%s" % re.escape(coisa)
+    if alvo.tipo == "pasta":
+        return r"Erro ao escrever \S*%s" % re.escape(alvo.nome)
     if nome == "openat":
-        return r"Erro ao abrir data/%s para escrita" % re.escape(coisa)
-    return r"Erro ao escrever data/%s" % re.escape(coisa)
+        return r"Erro ao abrir data/%s para escrita" % re.escape(alvo.nome)
+    return r"Erro ao escrever data/%s" % re.escape(alvo.nome)
 
 
 def filtro_de(chamada, raiz):
     """The -P path under which strace counts exactly this call's occurrences: a path argument as
     the program passes it, a descriptor's file by its full path."""
-    return chamada["filtro"] or os.path.join(raiz, chamada["caminho"])
+    return chamada.filtro or os.path.join(raiz, chamada.caminho)
 
 
-def verificar_erro(programa, cenario, estados, rastreio, indice, erro):
-    chamadas, operacoes, de_referencia = rastreio
-    chamada = chamadas[indice]
-    nome = chamada["nome"]
-    mesmas = [c for c in chamadas if c["nome"] == nome and c["caminho"] == chamada["caminho"]]
+def verificar_erro(programa, cenario, estados, rastreio, chamada, erro):
+    """Makes this call of the reference run fail with erro from that occurrence on, and checks
+    the run and the folder it leaves. Returns the MisturaConhecida that the judgement found
+    where the one mix left can happen, else None; raises Falha on a broken property."""
+    nome = chamada.nome
+    mesmas = [c for c in rastreio.chamadas if c.nome == nome and c.caminho == chamada.caminho]
     vez = mesmas.index(chamada) + 1
-    primeira = chamada["operacao"]
+    primeira = chamada.operacao
     alvo = alvo_de(chamada, cenario)
     pasta = juizo.preparar(cenario)
     try:
@@ -221,8 +250,8 @@ def verificar_erro(programa, cenario, estados, rastreio, indice, erro):
         if erros_padrao:
             raise Falha("standard error: %s" % "\n".join(erros_padrao)[:2000])
         mensagens = juizo.MENSAGENS.findall(saida)
-        posicao = operacoes.index(primeira)
-        esperadas = de_referencia[:posicao]
+        posicao = rastreio.operacoes.index(primeira)
+        esperadas = rastreio.mensagens[:posicao]
         if mensagens[:posicao] != esperadas:
             raise Falha("messages before the failure %r, expected %r"
                         % (mensagens[:posicao], esperadas))
@@ -234,9 +263,9 @@ def verificar_erro(programa, cenario, estados, rastreio, indice, erro):
         restos = juizo.temporarios(pasta, cenario)
         if restos:
             raise Falha("temporary files left behind: %s" % restos)
-        if primeira[0] == "copia":
+        if primeira.tipo == "copia":
             aviso = ("Erro: não há cópia de data/%s; o programa termina sem o substituir.\n"
-                     % primeira[1])
+                     % primeira.ficheiro)
             if r.returncode != 1 or aviso not in saida or juizo.SUCESSO in saida:
                 raise Falha("a failed copy did not end the program before the menu (status %d)"
                             % r.returncode)
@@ -255,20 +284,22 @@ def verificar_erro(programa, cenario, estados, rastreio, indice, erro):
                               default=0)
             try:
                 juizo.julgar(programa, pasta, estados, confirmados)
-            except juizo.Falha as f:
+            except juizo.MisturaConhecida as mistura:
                 falhadas = sum(1 for m in gravacoes if m != juizo.SUCESSO)
                 # Only a failure between the renames (a rename, or the sync of a folder before
-                # the next rename goes into another) leaves some of a save's files renamed.
-                if alvo[0] in ("renomear", "pasta") and falhadas >= 2 and "Aviso: cópia" in str(f):
-                    raise CasoConhecido(str(f).split("\n", 1)[0]) from f
+                # the next rename goes into another) leaves some of a save's files renamed, and
+                # only a save after a failed one carries several commands' changes.
+                if alvo.tipo in ("renomear", "pasta") and falhadas >= 2:
+                    return mistura
                 raise
     finally:
         shutil.rmtree(pasta)
+    return None
 
 
 def contar_filtradas(programa, cenario, chamada):
     """How many calls strace picks out under this call's -P path: must match the reference."""
-    nome = chamada["nome"]
+    nome = chamada.nome
     pasta = juizo.preparar(cenario)
     try:
         rastro = os.path.join(pasta, "rastro")
@@ -282,8 +313,9 @@ def contar_filtradas(programa, cenario, chamada):
 
 def varrer(programa, nome_cenario, cenario, falhas):
     estados = juizo.Estados(programa, cenario)
-    chamadas, operacoes, mensagens = referencia(programa, cenario)
-    gravacoes = sum(1 for o in operacoes if o[0] == "gravacao")
+    rastreio = referencia(programa, cenario)
+    chamadas = rastreio.chamadas
+    gravacoes = sum(1 for o in rastreio.operacoes if o.tipo == "gravacao")
     if gravacoes != juizo.total_gravacoes(cenario):
         falhas.append("%s: the reference run made %d saves, not %d"
                       % (nome_cenario, gravacoes, juizo.total_gravacoes(cenario)))
@@ -295,36 +327,36 @@ def varrer(programa, nome_cenario, cenario, falhas):
             verificar_morte(programa, cenario, estados, chamada)
         except juizo.Falha as f:
             falhas.append("%s: kill at %s #%d on %s: %s"
-                          % (nome_cenario, chamada["nome"], chamada["vez"], chamada["caminho"], f))
+                          % (nome_cenario, chamada.nome, chamada.vez, chamada.caminho, f))
         mortes += 1
 
     erros = conhecidos = 0
     alvos = [c for c in chamadas
-             if c["nome"] in ERROS and c["operacao"] is not None and alvo_de(c, cenario)]
+             if c.nome in ERROS and c.operacao is not None and alvo_de(c, cenario)]
     vistos = set()
     for chamada in alvos:
-        nome, caminho = chamada["nome"], chamada["caminho"]
+        nome, caminho = chamada.nome, chamada.caminho
         if (nome, caminho) in vistos:
             continue
         vistos.add((nome, caminho))
-        esperadas = sum(1 for c in chamadas if (c["nome"], c["caminho"]) == (nome, caminho))
+        esperadas = sum(1 for c in chamadas if (c.nome, c.caminho) == (nome, caminho))
         if contar_filtradas(programa, cenario, chamada) != esperadas:
             falhas.append("%s: strace -P %s does not pick out the %d calls of %s"
                           % (nome_cenario, caminho, esperadas, nome))
     for chamada in alvos:
-        for erro in ERROS[chamada["nome"]]:
+        for erro in ERROS[chamada.nome]:
             try:
-                verificar_erro(programa, cenario, estados, (chamadas, operacoes, mensagens),
-                               chamadas.index(chamada), erro)
-            except CasoConhecido as c:
-                conhecidos += 1
-                print("%s: %s on %s #%d of %s, the one mix left: %s"
-                      % (nome_cenario, erro, chamada["nome"], chamada["vez"], chamada["caminho"],
-                         c))
+                mistura = verificar_erro(programa, cenario, estados, rastreio, chamada, erro)
             except juizo.Falha as f:
                 falhas.append("%s: %s on %s #%d of %s: %s"
-                              % (nome_cenario, erro, chamada["nome"], chamada["vez"],
-                                 chamada["caminho"], f))
+                              % (nome_cenario, erro, chamada.nome, chamada.vez, chamada.caminho,
+                                 f))
+            else:
+                if mistura is not None:
+                    conhecidos += 1
+                    print("%s: %s on %s #%d of %s, the one mix left: %s"
+                          % (nome_cenario, erro, chamada.nome, chamada.vez, chamada.caminho,
+                             str(mistura).split("\n", 1)[0]))
             erros += 1
     return mortes, erros, conhecidos
 
