@@ -89,6 +89,16 @@ CENARIOS = {
         "ligacoes": {"data/plantas.csv": "../sincronizada/plantas.csv"},
         "comandos": COMANDOS_SESSAO,
     },
+    # Two working folders whose data files all link into one shared folder: the saves of the
+    # one that runs go there, through links, and the other's data folder names the same files.
+    "partilhada": {
+        "pastas": ["data", "partilhada", "outra/data"],
+        "ficheiros": {"partilhada/" + nome: texto for nome, texto in INICIAIS.items()},
+        "ligacoes": dict([("data/" + nome, "../partilhada/" + nome) for nome in FICHEIROS] +
+                         [("outra/data/" + nome, "../../partilhada/" + nome)
+                          for nome in FICHEIROS]),
+        "comandos": COMANDOS_SESSAO,
+    },
     # A first run: no data file yet, so the saves create them.
     "pasta_vazia": {
         "pastas": ["data"],
