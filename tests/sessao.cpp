@@ -97,7 +97,10 @@ bool esperar(Sessao* sessao, const std::string& texto) {
 void esperar_pelo_fim(Sessao* sessao) {
     char bloco[512];
     pollfd pedido{sessao->leitura, POLLIN, 0};
-    while (poll(&pedido, 1, 10000) > 0 && read(sessao->leitura, bloco, sizeof bloco) > 0) {
+    ssize_t lidos = 0;
+    while (poll(&pedido, 1, 10000) > 0 &&
+           (lidos = read(sessao->leitura, bloco, sizeof bloco)) > 0) {
+        sessao->ecra.append(bloco, static_cast<size_t>(lidos));
     }
 }
 

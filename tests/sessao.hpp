@@ -33,7 +33,7 @@ void fechar(Sessao* sessao);
 // within a few seconds or the program closes the terminal first.
 bool esperar(Sessao* sessao, const std::string& texto);
 
-// Reads the screen until the program closes its side of it.
+// Reads the screen until the program closes its side of it, keeping what it shows.
 void esperar_pelo_fim(Sessao* sessao);
 
 // Waits for the prompt, checks that the program now waits with the prompt last on the screen,
