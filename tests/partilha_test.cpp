@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <functional>
@@ -107,7 +108,10 @@ void ligar_plantas_a_reais() {
 
 void acrescentar(const char* caminho, const std::string& bytes) {
     const int descritor = open(caminho, O_WRONLY | O_APPEND | O_CLOEXEC);
-    ASSERT_GE(descritor, 0) << caminho;
+    if (descritor < 0) {
+        ADD_FAILURE() << "cannot open " << caminho;
+        return;
+    }
     EXPECT_EQ(write(descritor, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
     close(descritor);
 }
@@ -139,12 +143,9 @@ struct Comando {
 };
 
 Comando correr(std::vector<std::string> argumentos) {
-    std::vector<char*> vetor;
-    vetor.reserve(argumentos.size() + 1);
-    for (std::string& argumento : argumentos) {
-        vetor.push_back(argumento.data());
-    }
-    vetor.push_back(nullptr);
+    std::vector<char*> vetor(argumentos.size() + 1, nullptr);
+    std::transform(argumentos.begin(), argumentos.end(), vetor.begin(),
+                   [](std::string& argumento) { return argumento.data(); });
     int tubo[2];
     if (pipe(tubo) != 0) {
         return Comando{127, ""};
@@ -932,7 +933,8 @@ bool esperar_leitura_da_entrada(pid_t processo) {
         if (apoio::ler_ficheiro(caminho).rfind(leitura, 0) == 0) {
             return true;
         }
-        usleep(10000);
+        const timespec pausa{0, 10'000'000};
+        nanosleep(&pausa, nullptr);
     }
     return false;
 }
