@@ -498,9 +498,9 @@ TEST_F(Partilha, TwoFoldersLinkedIntoOneSharedFolderNeverRunAtOnce) {
     }
 }
 
-// The program run through setpriv as UTILIZADOR, in a working folder of its own. The folders
-// above it need not be open to that user, since the program starts inside it and uses relative
-// paths; its own path must be.
+// The program run through setpriv as UTILIZADOR, in a working folder of its own. No folder above
+// it need be open to that user (the build may lie under a folder of root's alone): the program
+// starts inside it, uses relative paths, and runs as a copy of itself that lies there too.
 class OutroUtilizador : public Partilha {
   protected:
     void SetUp() override {
@@ -511,16 +511,19 @@ class OutroUtilizador : public Partilha {
             GTEST_SKIP() << "needs setpriv (util-linux), to run the program as another user";
         }
         Partilha::SetUp();
-        std::vector<std::string> alcancar = como_utilizador();
-        alcancar.insert(alcancar.end(), {"test", "-x"});
-        if (executar("", {}, alcancar).estado != 0) {
-            GTEST_SKIP() << "uid " << UTILIZADOR << " cannot reach " << apoio::programa();
-        }
+        fs::copy_file(apoio::programa(), "hortivante");
+        fs::permissions("hortivante", fs::perms::owner_all | fs::perms::group_read |
+                                          fs::perms::group_exec | fs::perms::others_read |
+                                          fs::perms::others_exec);
         dar_ao_utilizador(pasta());
     }
 
+    // The path of the built program follows the copy's as an argument, which the program
+    // ignores.
     apoio::Execucao executar_como_utilizador(const std::string& entrada) const {
-        return executar(entrada, {}, como_utilizador());
+        std::vector<std::string> comando = como_utilizador();
+        comando.emplace_back("./hortivante");
+        return executar(entrada, {}, comando);
     }
 };
 
