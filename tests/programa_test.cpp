@@ -5,6 +5,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
+#include "sessao.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -13,8 +14,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <pty.h>
 #include <string>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -250,112 +249,6 @@ TEST_F(Programa, AReaderThatGoesAwayStopsNoCommand) {
     fs::remove_all("data");
     const apoio::Execucao sem_pasta = executar("6\nMondar a horta\n140\n8\n", sem_leitor);
     EXPECT_EQ(sem_pasta.estado, 1);
-}
-
-// A running program, what it has put on the screen, and where the test types its answers.
-struct Sessao {
-    int leitura = -1;
-    int escrita = -1;
-    pid_t filho = -1;
-    std::string ecra;
-    size_t visto = 0; // what the test has already waited for ends here
-};
-
-[[noreturn]] void iniciar_programa(const std::string& pasta) {
-    if (chdir(pasta.c_str()) != 0) {
-        _exit(125);
-    }
-    alarm(60);
-    const std::string caminho = apoio::programa();
-    execl(caminho.c_str(), caminho.c_str(), static_cast<char*>(nullptr));
-    _exit(126);
-}
-
-// The program at a pseudo-terminal, as a user runs it.
-Sessao abrir_terminal(const std::string& pasta) {
-    Sessao sessao;
-    int mestre = -1;
-    sessao.filho = forkpty(&mestre, nullptr, nullptr, nullptr);
-    if (sessao.filho == 0) {
-        iniciar_programa(pasta);
-    }
-    sessao.leitura = mestre;
-    sessao.escrita = mestre;
-    return sessao;
-}
-
-// The program driven by another program through pipes, where its output is fully buffered.
-Sessao abrir_com_tubos(const std::string& pasta) {
-    Sessao sessao;
-    int entrada[2];
-    int saida[2];
-    if (pipe(entrada) != 0 || pipe(saida) != 0) {
-        return sessao;
-    }
-    fflush(nullptr);
-    sessao.filho = fork();
-    if (sessao.filho == 0) {
-        dup2(entrada[0], STDIN_FILENO);
-        dup2(saida[1], STDOUT_FILENO);
-        for (const int descritor : {entrada[0], entrada[1], saida[0], saida[1]}) {
-            close(descritor);
-        }
-        iniciar_programa(pasta);
-    }
-    close(entrada[0]);
-    close(saida[1]);
-    sessao.leitura = saida[0];
-    sessao.escrita = entrada[1];
-    return sessao;
-}
-
-void fechar(Sessao* sessao) {
-    close(sessao->escrita);
-    if (sessao->leitura != sessao->escrita) {
-        close(sessao->leitura);
-    }
-}
-
-// Reads the screen until texto appears after what was seen before. False when it does not come
-// within a few seconds or the program closes the terminal first.
-bool esperar(Sessao* sessao, const std::string& texto) {
-    for (;;) {
-        const size_t posicao = sessao->ecra.find(texto, sessao->visto);
-        if (posicao != std::string::npos) {
-            sessao->visto = posicao + texto.size();
-            return true;
-        }
-        pollfd pedido{sessao->leitura, POLLIN, 0};
-        if (poll(&pedido, 1, 10000) <= 0) {
-            return false;
-        }
-        char bloco[512];
-        const ssize_t lidos = read(sessao->leitura, bloco, sizeof bloco);
-        if (lidos <= 0) {
-            return false;
-        }
-        sessao->ecra.append(bloco, static_cast<size_t>(lidos));
-    }
-}
-
-// Reads the screen until the program closes its side of it.
-void esperar_pelo_fim(Sessao* sessao) {
-    char bloco[512];
-    pollfd pedido{sessao->leitura, POLLIN, 0};
-    while (poll(&pedido, 1, 10000) > 0 && read(sessao->leitura, bloco, sizeof bloco) > 0) {
-    }
-}
-
-// Waits for the prompt, checks that the program now waits with the prompt last on the screen,
-// and only then types the answer.
-void responder(Sessao* sessao, const std::string& pergunta, const std::string& resposta) {
-    ASSERT_TRUE(esperar(sessao, pergunta)) << "no prompt \"" << pergunta << "\":\n" << sessao->ecra;
-    pollfd pedido{sessao->leitura, POLLIN, 0};
-    EXPECT_EQ(poll(&pedido, 1, 100), 0) << "output after \"" << pergunta << "\"";
-    EXPECT_EQ(sessao->visto, sessao->ecra.size());
-    const std::string linha = resposta + "\n";
-    ASSERT_EQ(write(sessao->escrita, linha.data(), linha.size()),
-              static_cast<ssize_t>(linha.size()));
 }
 
 // Each answer is typed only once its prompt is on the screen: a prompt still in the program's

@@ -1,0 +1,115 @@
+// Test support: the program driven through a dialogue, each answer typed only once its prompt is
+// on the screen, at a pseudo-terminal or through pipes.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
+#include "sessao.hpp"
+
+#include "apoio.hpp"
+
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void iniciar_programa(const std::string& pasta) {
+    if (chdir(pasta.c_str()) != 0) {
+        _exit(125);
+    }
+    alarm(60);
+    const std::string caminho = apoio::programa();
+    execl(caminho.c_str(), caminho.c_str(), static_cast<char*>(nullptr));
+    _exit(126);
+}
+
+} // namespace
+
+Sessao abrir_terminal(const std::string& pasta) {
+    Sessao sessao;
+    int mestre = -1;
+    sessao.filho = forkpty(&mestre, nullptr, nullptr, nullptr);
+    if (sessao.filho == 0) {
+        iniciar_programa(pasta);
+    }
+    sessao.leitura = mestre;
+    sessao.escrita = mestre;
+    return sessao;
+}
+
+Sessao abrir_com_tubos(const std::string& pasta, const std::function<void()>& preparar) {
+    Sessao sessao;
+    int entrada[2];
+    int saida[2];
+    if (pipe(entrada) != 0 || pipe(saida) != 0) {
+        return sessao;
+    }
+    fflush(nullptr);
+    sessao.filho = fork();
+    if (sessao.filho == 0) {
+        dup2(entrada[0], STDIN_FILENO);
+        dup2(saida[1], STDOUT_FILENO);
+        for (const int descritor : {entrada[0], entrada[1], saida[0], saida[1]}) {
+            close(descritor);
+        }
+        if (preparar) {
+            preparar();
+        }
+        iniciar_programa(pasta);
+    }
+    close(entrada[0]);
+    close(saida[1]);
+    sessao.leitura = saida[0];
+    sessao.escrita = entrada[1];
+    return sessao;
+}
+
+void fechar(Sessao* sessao) {
+    close(sessao->escrita);
+    if (sessao->leitura != sessao->escrita) {
+        close(sessao->leitura);
+    }
+}
+
+bool esperar(Sessao* sessao, const std::string& texto) {
+    for (;;) {
+        const size_t posicao = sessao->ecra.find(texto, sessao->visto);
+        if (posicao != std::string::npos) {
+            sessao->visto = posicao + texto.size();
+            return true;
+        }
+        pollfd pedido{sessao->leitura, POLLIN, 0};
+        if (poll(&pedido, 1, 10000) <= 0) {
+            return false;
+        }
+        char bloco[512];
+        const ssize_t lidos = read(sessao->leitura, bloco, sizeof bloco);
+        if (lidos <= 0) {
+            return false;
+        }
+        sessao->ecra.append(bloco, static_cast<size_t>(lidos));
+    }
+}
+
+void esperar_pelo_fim(Sessao* sessao) {
+    char bloco[512];
+    pollfd pedido{sessao->leitura, POLLIN, 0};
+    ssize_t lidos = 0;
+    while (poll(&pedido, 1, 10000) > 0 &&
+           (lidos = read(sessao->leitura, bloco, sizeof bloco)) > 0) {
+        sessao->ecra.append(bloco, static_cast<size_t>(lidos));
+    }
+}
+
+void responder(Sessao* sessao, const std::string& pergunta, const std::string& resposta) {
+    ASSERT_TRUE(esperar(sessao, pergunta)) << "no prompt \"" << pergunta << "\":\n" << sessao->ecra;
+    pollfd pedido{sessao->leitura, POLLIN, 0};
+    EXPECT_EQ(poll(&pedido, 1, 100), 0) << "output after \"" << pergunta << "\"";
+    EXPECT_EQ(sessao->visto, sessao->ecra.size());
+    const std::string linha = resposta + "\n";
+    ASSERT_EQ(write(sessao->escrita, linha.data(), linha.size()),
+              static_cast<ssize_t>(linha.size()));
+}

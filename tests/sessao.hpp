@@ -1,0 +1,41 @@
+// Test support: the program driven through a dialogue, each answer typed only once its prompt is
+// on the screen, at a pseudo-terminal or through pipes.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <functional>
+#include <string>
+#include <sys/types.h>
+
+// A running program, what it has put on the screen, and where the test types its answers.
+struct Sessao {
+    int leitura = -1;
+    int escrita = -1;
+    pid_t filho = -1;
+    std::string ecra;
+    size_t visto = 0; // what the test has already waited for ends here
+};
+
+// The program at a pseudo-terminal, as a user runs it, in the working directory pasta.
+Sessao abrir_terminal(const std::string& pasta);
+
+// The program driven by another program through pipes, where its output is fully buffered.
+// preparar, when given, runs in the child just before the program starts (limits, say). filho is
+// not above 0 when the pipes or the child could not be made.
+Sessao abrir_com_tubos(const std::string& pasta, const std::function<void()>& preparar = {});
+
+// Closes the test's side of the screen and of the keyboard.
+void fechar(Sessao* sessao);
+
+// Reads the screen until texto appears after what was seen before. False when it does not come
+// within a few seconds or the program closes the terminal first.
+bool esperar(Sessao* sessao, const std::string& texto);
+
+// Reads the screen until the program closes its side of it, keeping what it shows.
+void esperar_pelo_fim(Sessao* sessao);
+
+// Waits for the prompt, checks that the program now waits with the prompt last on the screen,
+// and only then types the answer. Fails the test (fatally) when the prompt does not come.
+void responder(Sessao* sessao, const std::string& pergunta, const std::string& resposta);
