@@ -17,6 +17,7 @@
 #include <poll.h>
 #include <sstream>
 #include <stdexcept>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -82,6 +83,37 @@ constexpr unsigned SEGUNDOS_MAXIMOS = 60;
 
 std::string programa() {
     return HORTIVANTE_PROGRAMA;
+}
+
+const char* const MENU = "\n========== HORTIVANTE ==========\n"
+                         "1. Listar plantas\n"
+                         "2. Adicionar planta\n"
+                         "3. Registrar rega\n"
+                         "4. Verificar necessidades de rega\n"
+                         "5. Listar tarefas pendentes\n"
+                         "6. Criar tarefa\n"
+                         "7. Concluir tarefa\n"
+                         "8. Guardar e sair\n"
+                         "================================\n"
+                         "Opcao: ";
+
+bool ha_ferramenta(const char* nome) {
+    const char* const caminho = getenv("PATH");
+    const std::string pastas = caminho != nullptr ? caminho : "";
+    for (size_t inicio = 0; inicio <= pastas.size();) {
+        const size_t fim = std::min(pastas.find(':', inicio), pastas.size());
+        if (access((pastas.substr(inicio, fim - inicio) + "/" + nome).c_str(), X_OK) == 0) {
+            return true;
+        }
+        inicio = fim + 1;
+    }
+    return false;
+}
+
+void limitar_ficheiros_a(unsigned long bytes, bool ignorar_sinal) {
+    signal(SIGXFSZ, ignorar_sinal ? SIG_IGN : SIG_DFL);
+    const rlimit limite{bytes, bytes};
+    setrlimit(RLIMIT_FSIZE, &limite);
 }
 
 // Reads both pipes to their ends, so that neither fills up while the program writes the other.

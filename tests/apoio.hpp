@@ -71,6 +71,17 @@ Execucao executar_programa(const std::string& pasta, const std::string& entrada,
 // The path of the built program.
 std::string programa();
 
+// The menu as the program writes it before each option, its prompt included.
+extern const char* const MENU;
+
+// Whether a command of this name is on the PATH.
+bool ha_ferramenta(const char* nome);
+
+// A limit on the size of any one file, for a child about to start the program: a write past it
+// fails with EFBIG when the signal it raises is ignored (ignorar_sinal), and the signal, left at
+// its default, kills the writer otherwise.
+void limitar_ficheiros_a(unsigned long bytes, bool ignorar_sinal);
+
 // Every entry under a directory, its path from there ("sub/x.csv") to its bytes: "<pasta>" for a
 // directory, "<ligação> alvo" for a link (not followed), "<especial>" for a FIFO or a device.
 // Empty when the directory does not exist.

@@ -38,22 +38,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const MENU = "\n========== HORTIVANTE ==========\n"
-                         "1. Listar plantas\n"
-                         "2. Adicionar planta\n"
-                         "3. Registrar rega\n"
-                         "4. Verificar necessidades de rega\n"
-                         "5. Listar tarefas pendentes\n"
-                         "6. Criar tarefa\n"
-                         "7. Concluir tarefa\n"
-                         "8. Guardar e sair\n"
-                         "================================\n"
-                         "Opcao: ";
+using apoio::MENU;
 
-const char* const PLANTAS = "1,Rosa,Rosa sp,10/05/2026,3,100\n"
-                            "2,Manjericão,Ocimum basilicum,10/05/2026,7,100\n";
-const char* const REGAS = "1,1,100,500\n2,2,100,250\n";
-const char* const TAREFAS = "1,Regar plantas,15,1\n2,Adubar a roseira,120,0\n";
+const std::string PLANTAS = apoio::exemplo("plantas.csv");
+const std::string REGAS = apoio::exemplo("regas.csv");
+const std::string TAREFAS = apoio::exemplo("tarefas.csv");
 // What loading those three files prints.
 const char* const CARREGAMENTO = "Plantas carregadas: 2\n"
                                  "Rega registada com sucesso!\nRega registada com sucesso!\n"
@@ -89,9 +78,7 @@ constexpr gid_t GRUPO_ALHEIO = 4322;
 
 void escrever_dados() {
     fs::create_directory("data");
-    apoio::escrever_ficheiro(FICHEIRO_PLANTAS, PLANTAS);
-    apoio::escrever_ficheiro(FICHEIRO_REGAS, REGAS);
-    apoio::escrever_ficheiro(FICHEIRO_TAREFAS, TAREFAS);
+    apoio::escrever_exemplo("data");
 }
 
 void recomecar() {
@@ -121,14 +108,6 @@ void substituir(const char* caminho, const std::string& bytes) {
     const std::string novo = std::string(caminho) + ".editor";
     apoio::escrever_ficheiro(novo, bytes);
     fs::rename(novo, caminho);
-}
-
-// A limit on the size of any one file, with the signal it raises left at its default, which
-// kills, unless ignorar.
-void limitar_ficheiros_a(rlim_t bytes, bool ignorar) {
-    signal(SIGXFSZ, ignorar ? SIG_IGN : SIG_DFL);
-    const rlimit limite{bytes, bytes};
-    setrlimit(RLIMIT_FSIZE, &limite);
 }
 
 int estado_de_saida(int estado) {
@@ -177,10 +156,6 @@ Comando correr(std::vector<std::string> argumentos) {
     return comando;
 }
 
-bool ha_ferramenta(const char* nome) {
-    return correr({nome, "--version"}).estado != 127;
-}
-
 // Gives pasta and everything beneath it, links themselves included, to the user.
 void dar_ao_utilizador(const std::string& pasta) {
     ASSERT_EQ(lchown(pasta.c_str(), UTILIZADOR, GRUPO), 0) << pasta;
@@ -196,22 +171,11 @@ std::vector<std::string> como_utilizador() {
             "--clear-groups"};
 }
 
-class Partilha : public testing::Test {
+class Partilha : public apoio::ProgramaNoExemplo {
   protected:
-    void SetUp() override {
-        escrever_dados();
-    }
-
-    apoio::Execucao executar(const std::string& entrada, const std::function<void()>& preparar = {},
-                             const std::vector<std::string>& envoltorio = {}) const {
-        return apoio::executar_programa(pasta(), entrada, preparar, envoltorio);
-    }
-
     const std::string& pasta() const {
         return pasta_.caminho();
     }
-
-    apoio::PastaTemporaria pasta_;
 };
 
 // One turn of a dialogue with a program that is left running: once texto is on its screen,
@@ -341,7 +305,7 @@ TEST_F(Partilha, AFileAnotherProgramChangedWhileTheProgramWaitedIsCopiedBeforeIt
          [] { acrescentar(FICHEIRO_REGAS, "3,2,101,300\n"); },
          FICHEIRO_REGAS,
          "data/regas.csv.bak",
-         std::string(REGAS) + "3,2,101,300\n",
+         REGAS + "3,2,101,300\n",
          REGAS},
         {"created where loading found none", [] { fs::remove(FICHEIRO_REGAS); },
          [] { apoio::escrever_ficheiro(FICHEIRO_REGAS, "1,1,90,100\n"); }, FICHEIRO_REGAS,
@@ -349,7 +313,7 @@ TEST_F(Partilha, AFileAnotherProgramChangedWhileTheProgramWaitedIsCopiedBeforeIt
         {"with an older copy in place",
          [] { apoio::escrever_ficheiro("data/tarefas.csv.bak", "1,Antiga,1,0\n"); },
          [] { acrescentar(FICHEIRO_TAREFAS, "3,Podar as sebes,130,0\n"); }, FICHEIRO_TAREFAS,
-         "data/tarefas.csv.bak.1", std::string(TAREFAS) + "3,Podar as sebes,130,0\n", TAREFAS},
+         "data/tarefas.csv.bak.1", TAREFAS + "3,Podar as sebes,130,0\n", TAREFAS},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -388,10 +352,9 @@ TEST_F(Partilha, WhenTheCopyOfAChangedFileCannotBeMadeTheSaveFailsAndReplacesNot
              }
          },
          {}},
-        {"the disk takes no file that large", {}, [] { limitar_ficheiros_a(64, false); }},
+        {"the disk takes no file that large", {}, [] { apoio::limitar_ficheiros_a(64, false); }},
     };
-    const std::string alterado =
-        std::string(PLANTAS) + "3,Alecrim,Salvia rosmarinus,01/02/2026,10,90\n";
+    const std::string alterado = PLANTAS + "3,Alecrim,Salvia rosmarinus,01/02/2026,10,90\n";
     const std::string falha = "Erro ao criar a cópia data/plantas.csv.bak\n";
     const std::string fim =
         "Tarefa criada com sucesso!\n" + falha + EM_MEMORIA + MENU + falha + NAO_GUARDADO;
@@ -405,7 +368,7 @@ TEST_F(Partilha, WhenTheCopyOfAChangedFileCannotBeMadeTheSaveFailsAndReplacesNot
         esperado["plantas.csv"] = alterado;
         const apoio::Execucao execucao = conversar(
             pasta(),
-            {{"Opcao: ", [&] { acrescentar(FICHEIRO_PLANTAS, alterado.substr(strlen(PLANTAS))); },
+            {{"Opcao: ", [&] { acrescentar(FICHEIRO_PLANTAS, alterado.substr(PLANTAS.size())); },
               std::string(NOVA_TAREFA) + "8\n"}},
             caso.limitar);
         EXPECT_TRUE(termina_com(execucao.saida, fim)) << execucao.saida;
@@ -418,12 +381,11 @@ TEST_F(Partilha, WhenTheCopyOfAChangedFileCannotBeMadeTheSaveFailsAndReplacesNot
 // Once copied, the changed file counts as seen: a save that fails after the copy leaves the next
 // save to replace it without a second copy of the same bytes.
 TEST_F(Partilha, AChangedFileIsCopiedOnceThoughTheSaveAfterTheCopyFails) {
-    const std::string alterado =
-        std::string(PLANTAS) + "3,Alecrim,Salvia rosmarinus,01/02/2026,10,90\n";
+    const std::string alterado = PLANTAS + "3,Alecrim,Salvia rosmarinus,01/02/2026,10,90\n";
     const apoio::Execucao execucao =
         conversar(pasta(), {{"Opcao: ",
                              [&] {
-                                 acrescentar(FICHEIRO_PLANTAS, alterado.substr(strlen(PLANTAS)));
+                                 acrescentar(FICHEIRO_PLANTAS, alterado.substr(PLANTAS.size()));
                                  // A folder in its place: the rename over it fails.
                                  fs::remove(FICHEIRO_REGAS);
                                  fs::create_directory(FICHEIRO_REGAS);
@@ -441,7 +403,7 @@ TEST_F(Partilha, AChangedFileIsCopiedOnceThoughTheSaveAfterTheCopyFails) {
         {"plantas.csv", PLANTAS},
         {"plantas.csv.bak", alterado},
         {"regas.csv", REGAS},
-        {"tarefas.csv", std::string(TAREFAS) + "3,Mondar a horta,140,0\n"},
+        {"tarefas.csv", TAREFAS + "3,Mondar a horta,140,0\n"},
     };
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), esperado);
 }
@@ -507,7 +469,7 @@ class OutroUtilizador : public Partilha {
         if (geteuid() != 0) {
             GTEST_SKIP() << "needs root, to run the program as another user";
         }
-        if (!ha_ferramenta("setpriv")) {
+        if (!apoio::ha_ferramenta("setpriv")) {
             GTEST_SKIP() << "needs setpriv (util-linux), to run the program as another user";
         }
         Partilha::SetUp();
@@ -757,7 +719,7 @@ std::string caminho_do_descritor(const std::string& argumentos, const std::strin
 // run's rename and before its folder sync leaves that rename in memory only. Later saves sync
 // what they write, and nothing when nothing changed.
 TEST_F(Partilha, AConfirmationCoversOnlyWhatIsOnTheDiskAndLaterSavesSyncOnlyWhatTheyWrite) {
-    if (!ha_ferramenta("strace")) {
+    if (!apoio::ha_ferramenta("strace")) {
         GTEST_SKIP() << "needs strace, to see the syncs";
     }
     struct Caso {
@@ -842,10 +804,10 @@ TEST_F(Partilha, AConfirmationCoversOnlyWhatIsOnTheDiskAndLaterSavesSyncOnlyWhat
 // No one but the owner may open a temporary file or a copy while it is being made: each is
 // created 0600, whatever the umask, and gets its owner and bits before its first byte.
 TEST_F(Partilha, NewFilesAreCreatedForTheOwnerAloneAndGetTheirBitsBeforeAnyByte) {
-    if (!ha_ferramenta("strace")) {
+    if (!apoio::ha_ferramenta("strace")) {
         GTEST_SKIP() << "needs strace, to see how files are created";
     }
-    apoio::escrever_ficheiro(FICHEIRO_REGAS, std::string(REGAS) + REGA_RECUSADA);
+    apoio::escrever_ficheiro(FICHEIRO_REGAS, REGAS + REGA_RECUSADA);
     for (const char* caminho : {FICHEIRO_PLANTAS, FICHEIRO_REGAS, FICHEIRO_TAREFAS}) {
         ASSERT_EQ(chmod(caminho, 0640), 0);
     }
@@ -993,7 +955,7 @@ TEST_F(Partilha, AFileSizeLimitFailsTheWriteInsteadOfKillingTheProgram) {
     const Caso casos[] = {
         {"a save", REGAS, std::string(NOVA_TAREFA) + "8\n",
          "Erro ao escrever data/tarefas.csv\n" + std::string(NAO_GUARDADO)},
-        {"a load's copy", std::string(REGAS) + REGA_RECUSADA, "8\n",
+        {"a load's copy", REGAS + REGA_RECUSADA, "8\n",
          "Erro ao criar a cópia data/regas.csv.bak\n"
          "Erro: não há cópia de data/regas.csv; o programa termina sem o substituir.\n"},
     };
@@ -1003,7 +965,7 @@ TEST_F(Partilha, AFileSizeLimitFailsTheWriteInsteadOfKillingTheProgram) {
         apoio::escrever_ficheiro(FICHEIRO_REGAS, caso.regas);
         const auto antes = apoio::conteudo_da_pasta("data");
         const apoio::Execucao execucao =
-            executar(caso.entrada, [] { limitar_ficheiros_a(30, false); });
+            executar(caso.entrada, [] { apoio::limitar_ficheiros_a(30, false); });
         EXPECT_TRUE(termina_com(execucao.saida, caso.fim)) << execucao.saida;
         EXPECT_EQ(execucao.estado, 1);
         EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
@@ -1045,7 +1007,7 @@ TEST_F(Partilha, AFailedSaveOfACommandSaysTheChangeIsStillInMemory) {
         recomecar();
         const auto antes = apoio::conteudo_da_pasta("data");
         const apoio::Execucao execucao =
-            executar(caso.entrada, [] { limitar_ficheiros_a(10, true); });
+            executar(caso.entrada, [] { apoio::limitar_ficheiros_a(10, true); });
         EXPECT_TRUE(termina_com(execucao.saida, caso.fim)) << execucao.saida;
         EXPECT_EQ(execucao.estado, 1);
         EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
@@ -1067,7 +1029,7 @@ bool dar_acl(const std::string& caminho, const std::string& regras, bool por_omi
 }
 
 bool ha_acl() {
-    return ha_ferramenta("setfacl") && ha_ferramenta("getfacl");
+    return apoio::ha_ferramenta("setfacl") && apoio::ha_ferramenta("getfacl");
 }
 
 // A named user with a mask narrower than that user's entry: a chmod after the ACL would rewrite
@@ -1076,7 +1038,7 @@ TEST_F(Partilha, ASaveAndALoadsCopyKeepTheFilesACLWithItsMask) {
     if (!ha_acl()) {
         GTEST_SKIP() << "needs setfacl and getfacl (acl)";
     }
-    apoio::escrever_ficheiro(FICHEIRO_REGAS, std::string(REGAS) + REGA_RECUSADA);
+    apoio::escrever_ficheiro(FICHEIRO_REGAS, REGAS + REGA_RECUSADA);
     const std::string regras = "u:" + std::to_string(UTILIZADOR) + ":rw,g::r,m::r,o::---";
     if (!dar_acl(FICHEIRO_PLANTAS, regras) || !dar_acl(FICHEIRO_REGAS, regras)) {
         GTEST_SKIP() << "the file system takes no ACL";
@@ -1087,7 +1049,7 @@ TEST_F(Partilha, ASaveAndALoadsCopyKeepTheFilesACLWithItsMask) {
     const apoio::Execucao execucao = executar(std::string(NOVA_PLANTA) + "8\n");
     EXPECT_TRUE(termina_com(execucao.saida, SAIDA)) << execucao.saida;
     EXPECT_NE(apoio::ler_ficheiro(FICHEIRO_PLANTAS).find("3,Salsa"), std::string::npos);
-    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv.bak"), std::string(REGAS) + REGA_RECUSADA);
+    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv.bak"), REGAS + REGA_RECUSADA);
     for (const char* caminho : {FICHEIRO_PLANTAS, "data/regas.csv.bak", FICHEIRO_REGAS}) {
         EXPECT_EQ(ler_acl(caminho), acl) << caminho;
     }
@@ -1139,7 +1101,7 @@ std::string ler_atributo(const char* caminho, const char* nome) {
 TEST_F(Partilha, ASaveAndALoadsCopyKeepTheFilesExtendedAttributes) {
     const char* const nome = "user.hortivante.origem";
     const std::string valor = "horta do quintal";
-    apoio::escrever_ficheiro(FICHEIRO_REGAS, std::string(REGAS) + REGA_RECUSADA);
+    apoio::escrever_ficheiro(FICHEIRO_REGAS, REGAS + REGA_RECUSADA);
     for (const char* caminho : {FICHEIRO_REGAS, FICHEIRO_TAREFAS}) {
         if (setxattr(caminho, nome, valor.data(), valor.size(), 0) != 0) {
             GTEST_SKIP() << "the file system takes no user.* extended attribute: "
@@ -1149,7 +1111,7 @@ TEST_F(Partilha, ASaveAndALoadsCopyKeepTheFilesExtendedAttributes) {
     const apoio::Execucao execucao = executar(std::string(NOVA_TAREFA) + "8\n");
     EXPECT_TRUE(termina_com(execucao.saida, SAIDA)) << execucao.saida;
     EXPECT_NE(apoio::ler_ficheiro(FICHEIRO_TAREFAS).find("Mondar a horta"), std::string::npos);
-    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv.bak"), std::string(REGAS) + REGA_RECUSADA);
+    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv.bak"), REGAS + REGA_RECUSADA);
     for (const char* caminho : {FICHEIRO_TAREFAS, "data/regas.csv.bak", FICHEIRO_REGAS}) {
         EXPECT_EQ(ler_atributo(caminho, nome), valor) << caminho;
     }

@@ -28,17 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const MENU = "\n========== HORTIVANTE ==========\n"
-                         "1. Listar plantas\n"
-                         "2. Adicionar planta\n"
-                         "3. Registrar rega\n"
-                         "4. Verificar necessidades de rega\n"
-                         "5. Listar tarefas pendentes\n"
-                         "6. Criar tarefa\n"
-                         "7. Concluir tarefa\n"
-                         "8. Guardar e sair\n"
-                         "================================\n"
-                         "Opcao: ";
+using apoio::MENU;
 
 using Programa = apoio::ProgramaNoExemplo;
 
@@ -117,13 +107,6 @@ TEST_F(Programa, ADataFileThatCannotBeReadIsNeverOverwritten) {
     }
 }
 
-// A limit on the size of any one file makes a write fail with EFBIG part-way through a save.
-void limitar_ficheiros_a(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    const rlimit limite{bytes, bytes};
-    setrlimit(RLIMIT_FSIZE, &limite);
-}
-
 TEST_F(Programa, ASaveThatFailsPartWayReplacesNoFile) {
     // The plants take 80 bytes, the waterings 24 and the tasks, with the new one, 92.
     struct Caso {
@@ -140,8 +123,8 @@ TEST_F(Programa, ASaveThatFailsPartWayReplacesNoFile) {
                                                      "2,Adubar a roseira,120,0\n"
                                                      "3,Podar as sebes,130,0\n");
         const auto antes = apoio::conteudo_da_pasta("data");
-        const apoio::Execucao execucao =
-            executar("6\nMondar a horta\n140\n8\n", [&] { limitar_ficheiros_a(caso.limite); });
+        const apoio::Execucao execucao = executar(
+            "6\nMondar a horta\n140\n8\n", [&] { apoio::limitar_ficheiros_a(caso.limite, true); });
         const std::string ecra = execucao.saida;
         const std::string apos_criar = "Tarefa criada com sucesso!\n" + std::string(caso.erro) +
                                        "Aviso: as alterações continuam em memória e serão "
@@ -165,7 +148,7 @@ TEST_F(Programa, WhenTheCopyCannotBeWrittenTheProgramEndsWithoutReplacingTheFile
                              apoio::exemplo("regas.csv") + "3,2,101,300\n3,9,102,300\n");
     const auto antes = apoio::conteudo_da_pasta("data");
     const apoio::Execucao execucao =
-        executar("6\nMondar a horta\n140\n8\n", [] { limitar_ficheiros_a(40); });
+        executar("6\nMondar a horta\n140\n8\n", [] { apoio::limitar_ficheiros_a(40, true); });
     EXPECT_EQ(execucao.saida,
               "Plantas carregadas: 2\n"
               "Rega registada com sucesso!\nRega registada com sucesso!\n"
@@ -177,25 +160,12 @@ TEST_F(Programa, WhenTheCopyCannotBeWrittenTheProgramEndsWithoutReplacingTheFile
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
 }
 
-bool ha_strace() {
-    const char* const caminho = getenv("PATH");
-    std::string pastas = caminho != nullptr ? caminho : "";
-    for (size_t inicio = 0; inicio <= pastas.size();) {
-        const size_t fim = std::min(pastas.find(':', inicio), pastas.size());
-        if (access((pastas.substr(inicio, fim - inicio) + "/strace").c_str(), X_OK) == 0) {
-            return true;
-        }
-        inicio = fim + 1;
-    }
-    return false;
-}
-
 // A save whose folder sync failed has renamed its files, but a power loss may still undo the
 // renames: the next save must write those files again and sync the folder, even when nothing
 // changed since, before it says the data were saved. The first sync of data/ is the one the
 // first save of a run makes of what it leaves as it is; the second follows the rename.
 TEST_F(Programa, AFolderSyncThatFailedIsDoneAgainByTheNextSave) {
-    if (!ha_strace()) {
+    if (!apoio::ha_ferramenta("strace")) {
         GTEST_SKIP() << "needs strace, to make one sync fail";
     }
     const std::string pasta = pasta_.caminho() + "/data";
