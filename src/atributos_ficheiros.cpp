@@ -33,14 +33,19 @@ char nomes[CAPACIDADE_ATRIBUTOS];
 char valor[CAPACIDADE_ATRIBUTOS];
 
 constexpr char ACL_DE_ACESSO[] = "system.posix_acl_access";
+constexpr char ACL_POR_OMISSAO[] = "system.posix_acl_default";
 
 // An ACL as an extended attribute has one layout on every machine: a 4-byte version, then
 // entries of a 16-bit tag, 16-bit permissions and a 32-bit identifier, all little-endian.
 constexpr size_t CABECALHO_ACL = 4;
 constexpr size_t ENTRADA_ACL = 8;
 constexpr size_t PERMISSOES_NA_ENTRADA = 2;
+constexpr unsigned ETIQUETA_DONO = 0x01;
 constexpr unsigned ETIQUETA_GRUPO_DONO = 0x04;
+constexpr unsigned ETIQUETA_MASCARA = 0x10;
 constexpr unsigned ETIQUETA_OUTROS = 0x20;
+constexpr unsigned BITS_DE_CLASSE = 07;
+constexpr int DESLOCAMENTO_DONO = 6;
 constexpr unsigned BITS_POR_BYTE = 8;
 constexpr unsigned BYTE = 0xff;
 
@@ -67,6 +72,56 @@ void igualar_grupo_aos_outros(char* acl, size_t tamanho) {
             escrever_16_bits(acl + p + PERMISSOES_NA_ENTRADA, outros);
         }
     }
+}
+
+mode_t ler_mascara() {
+    const mode_t mascara = umask(0);
+    umask(mascara);
+    return mascara;
+}
+
+// The permissions of one class (owner, group, others) of mode.
+unsigned classe(mode_t modo, int deslocamento) {
+    return (static_cast<unsigned>(modo) >> deslocamento) & BITS_DE_CLASSE;
+}
+
+// What a create of this mode makes of a folder's default ACL: its owner, group class (the mask,
+// or the owning group without one) and others' entries limited by the mode, as the kernel does.
+void limitar_acl_ao_modo(char* acl, size_t tamanho, mode_t modo) {
+    bool com_mascara = false;
+    for (size_t p = CABECALHO_ACL; p + ENTRADA_ACL <= tamanho; p += ENTRADA_ACL) {
+        com_mascara = com_mascara || ler_16_bits(acl + p) == ETIQUETA_MASCARA;
+    }
+    const unsigned etiqueta_grupo = com_mascara ? ETIQUETA_MASCARA : ETIQUETA_GRUPO_DONO;
+    for (size_t p = CABECALHO_ACL; p + ENTRADA_ACL <= tamanho; p += ENTRADA_ACL) {
+        const unsigned etiqueta = ler_16_bits(acl + p);
+        int deslocamento = -1;
+        if (etiqueta == ETIQUETA_DONO) {
+            deslocamento = DESLOCAMENTO_DONO;
+        } else if (etiqueta == etiqueta_grupo) {
+            deslocamento = DESLOCAMENTO_GRUPO;
+        } else if (etiqueta == ETIQUETA_OUTROS) {
+            deslocamento = 0;
+        }
+        if (deslocamento >= 0) {
+            char* const permissoes = acl + p + PERMISSOES_NA_ENTRADA;
+            escrever_16_bits(permissoes, ler_16_bits(permissoes) & classe(modo, deslocamento));
+        }
+    }
+}
+
+// The file was created with MODO_CRIACAO, which limited an ACL it took from its folder's default
+// more than a plain create would have: that ACL is laid again, limited by the mode of a plain
+// create, and the kernel derives the bits from it. Without a default ACL, the umask applies.
+int dar_bits_de_criacao(int descritor, const char* pasta) {
+    const ssize_t tamanho = getxattr(pasta, ACL_POR_OMISSAO, valor, sizeof valor);
+    if (tamanho > 0) {
+        limitar_acl_ao_modo(valor, static_cast<size_t>(tamanho), MODO_CRIACAO_SIMPLES);
+        if (fsetxattr(descritor, ACL_DE_ACESSO, valor, static_cast<size_t>(tamanho), 0) == 0) {
+            return 1;
+        }
+    }
+    return fchmod(descritor, MODO_CRIACAO_SIMPLES & ~ler_mascara()) == 0 ? 1 : 0;
 }
 
 // Owner and group of the model. True when the group was kept.
@@ -103,17 +158,11 @@ void copiar_atributos_estendidos(int descritor, const char* modelo, bool grupo_m
     }
 }
 
-mode_t ler_mascara() {
-    const mode_t mascara = umask(0);
-    umask(mascara);
-    return mascara;
-}
-
 } // namespace
 
-int dar_atributos(int descritor, const char* modelo, const struct stat* estado) {
+int dar_atributos(int descritor, const char* pasta, const char* modelo, const struct stat* estado) {
     if (modelo == nullptr) {
-        return fchmod(descritor, MODO_CRIACAO_SIMPLES & ~ler_mascara()) == 0 ? 1 : 0;
+        return dar_bits_de_criacao(descritor, pasta);
     }
     const bool grupo_mantido = dar_dono(descritor, *estado);
     mode_t bits = estado->st_mode & BITS_PERMISSAO;

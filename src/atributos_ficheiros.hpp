@@ -12,10 +12,11 @@
 // owner may open it.
 constexpr mode_t MODO_CRIACAO = 0600;
 
-// Gives descritor, a file just created with MODO_CRIACAO, its final attributes. With a model
-// (the file at modelo, which estado describes): its owner and group where the process may set
-// them, and when the group cannot be kept, the group gets the bits that others have; its
-// permission bits; then its extended attributes and ACL, where the file system and the process
-// take them, the rest passed over. Without one (modelo null): the bits of a plain create, 0666
-// less the umask. 0 when the permission bits could not be set.
-int dar_atributos(int descritor, const char* modelo, const struct stat* estado);
+// Gives descritor, a file just created with MODO_CRIACAO in the folder pasta, its final
+// attributes. With a model (the file at modelo, which estado describes): its owner and group
+// where the process may set them, and when the group cannot be kept, the group gets the bits that
+// others have; its permission bits; then its extended attributes and ACL, where the file system
+// and the process take them, the rest passed over. Without one (modelo null): what a plain create
+// of mode 0666 gives there, that is the folder's default ACL, or else 0666 less the umask. 0 when
+// the permission bits could not be set.
+int dar_atributos(int descritor, const char* pasta, const char* modelo, const struct stat* estado);

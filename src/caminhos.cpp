@@ -19,16 +19,19 @@ namespace {
 // As many links as the kernel follows in one path.
 constexpr int SALTOS_MAXIMOS = 40;
 
-// One path followed through its symbolic links.
+// One path followed through its symbolic links, one name at a time, as the kernel follows it:
+// a link may stand anywhere on the way, in a folder's place as well as at the end.
 struct Caminhada {
-    char atual[CAPACIDADE_CAMINHO]; // the path reached so far
-    struct stat estado;             // of atual itself, not followed, when existe
+    char feito[CAPACIDADE_CAMINHO]; // the names walked so far, no link among them
+    char resto[CAPACIDADE_CAMINHO]; // the names still to walk
+    struct stat estado;             // of the last name walked, not followed, when existe
     bool existe;
+    int saltos;
 };
 
 enum class Fim {
-    chegou, // atual is the end of the links: no link, or nothing, lies there
-    alheio, // atual is a link of another user's, not followed
+    chegou, // feito is the end of the links: no link, or nothing, lies there
+    alheio, // feito is a link of another user's, not followed
     falhou, // the links loop, a path is too long, or a step cannot be looked at
 };
 
@@ -41,39 +44,59 @@ bool copiar_caminho(char* destino, const char* caminho) {
     return true;
 }
 
-// Joins a link's target to the folder of the link, unless the target is absolute.
-bool juntar_alvo(const char* ligacao, const char* alvo, char* destino) {
-    const char* const barra = strrchr(ligacao, '/');
-    int escritos = 0;
-    if (alvo[0] == '/' || barra == nullptr) {
-        escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%s", alvo);
-    } else {
-        escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%.*s/%s",
-                            static_cast<int>(barra - ligacao), ligacao, alvo);
+bool comecar(Caminhada* caminhada, const char* caminho) {
+    caminhada->feito[0] = caminho[0] == '/' ? '/' : '\0';
+    caminhada->feito[1] = '\0';
+    caminhada->existe = true;
+    caminhada->saltos = 0;
+    return copiar_caminho(caminhada->resto, caminho);
+}
+
+// Takes the first name off resto into nome, passing over the slashes around it.
+void tirar_nome(char* resto, char* nome) {
+    const char* inicio = resto;
+    while (*inicio == '/') {
+        ++inicio;
     }
+    size_t tamanho = 0;
+    while (inicio[tamanho] != '\0' && inicio[tamanho] != '/') {
+        ++tamanho;
+    }
+    memcpy(nome, inicio, tamanho);
+    nome[tamanho] = '\0';
+    const char* depois = inicio + tamanho;
+    while (*depois == '/') {
+        ++depois;
+    }
+    memmove(resto, depois, strlen(depois) + 1);
+}
+
+// feito and a name, with the slash between them.
+bool juntar(const char* feito, const char* nome, char* destino) {
+    const char* const separador = feito[0] == '\0' || strcmp(feito, "/") == 0 ? "" : "/";
+    const int escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%s%s%s", feito, separador, nome);
     return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
 }
 
-// Looks at atual without following it. False when it cannot be looked at; its absence is no
-// failure.
-bool olhar(Caminhada* caminhada) {
-    caminhada->existe = lstat(caminhada->atual, &caminhada->estado) == 0;
-    return caminhada->existe || errno == ENOENT;
-}
-
-// atual, a link, becomes the path of its target.
-bool seguir(Caminhada* caminhada) {
+// The link at candidato is replaced on the way by its target: resto becomes the target and what
+// was left after the link, and an absolute target starts again from the root.
+bool seguir(Caminhada* caminhada, const char* candidato) {
     char alvo[CAPACIDADE_CAMINHO];
-    const ssize_t tamanho = readlink(caminhada->atual, alvo, sizeof alvo - 1);
+    const ssize_t tamanho = readlink(candidato, alvo, sizeof alvo - 1);
     if (tamanho < 0) {
         return false;
     }
     alvo[tamanho] = '\0';
-    char proximo[CAPACIDADE_CAMINHO];
-    if (!juntar_alvo(caminhada->atual, alvo, proximo)) {
+    char resto[CAPACIDADE_CAMINHO];
+    const int escritos = snprintf(resto, sizeof resto, "%s%s%s", alvo,
+                                  caminhada->resto[0] != '\0' ? "/" : "", caminhada->resto);
+    if (escritos <= 0 || escritos >= CAPACIDADE_CAMINHO) {
         return false;
     }
-    memcpy(caminhada->atual, proximo, strlen(proximo) + 1);
+    memcpy(caminhada->resto, resto, static_cast<size_t>(escritos) + 1);
+    if (alvo[0] == '/') {
+        memcpy(caminhada->feito, "/", 2);
+    }
     return true;
 }
 
@@ -81,25 +104,55 @@ bool de_outro(const struct stat& estado, uid_t utilizador) {
     return estado.st_uid != utilizador && estado.st_uid != 0;
 }
 
-// Follows atual through its links to their end. With ver_donos, stops at the first link that
-// belongs to neither utilizador nor root, before following it.
+// Walks the path to its end. With ver_donos, stops at the first link that belongs to neither
+// utilizador nor root, before following it. Where nothing lies, nothing beneath can be a link:
+// the rest is the end as it stands.
 Fim caminhar(Caminhada* caminhada, bool ver_donos, uid_t utilizador) {
-    for (int salto = 0; salto <= SALTOS_MAXIMOS; ++salto) {
-        if (!olhar(caminhada)) {
+    while (caminhada->resto[0] != '\0') {
+        char nome[CAPACIDADE_CAMINHO];
+        char candidato[CAPACIDADE_CAMINHO];
+        tirar_nome(caminhada->resto, nome);
+        if (nome[0] == '\0' || strcmp(nome, ".") == 0) {
+            continue;
+        }
+        if (!juntar(caminhada->feito, nome, candidato)) {
             return Fim::falhou;
         }
-        if (!caminhada->existe || !S_ISLNK(caminhada->estado.st_mode)) {
-            return Fim::chegou;
+        struct stat estado {};
+        if (lstat(candidato, &estado) != 0) {
+            if (errno != ENOENT) {
+                return Fim::falhou;
+            }
+            caminhada->existe = false;
+            if (caminhada->resto[0] == '\0') {
+                memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
+                return Fim::chegou;
+            }
+            return juntar(candidato, caminhada->resto, caminhada->feito) ? Fim::chegou
+                                                                         : Fim::falhou;
         }
-        if (ver_donos && de_outro(caminhada->estado, utilizador)) {
-            return Fim::alheio;
+        if (S_ISLNK(estado.st_mode)) {
+            if (ver_donos && de_outro(estado, utilizador)) {
+                memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
+                return Fim::alheio;
+            }
+            if (++caminhada->saltos > SALTOS_MAXIMOS) {
+                errno = ELOOP;
+                return Fim::falhou;
+            }
+            if (!seguir(caminhada, candidato)) {
+                return Fim::falhou;
+            }
+            continue;
         }
-        if (!seguir(caminhada)) {
-            return Fim::falhou;
-        }
+        memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
+        caminhada->estado = estado;
+        caminhada->existe = true;
     }
-    errno = ELOOP;
-    return Fim::falhou;
+    if (caminhada->feito[0] == '\0') {
+        memcpy(caminhada->feito, ".", 2);
+    }
+    return Fim::chegou;
 }
 
 } // namespace
@@ -130,11 +183,10 @@ int mesmo_ficheiro(const Identidade& a, const Identidade& b) {
 
 int resolver_ligacoes(const char* caminho, char* destino) {
     Caminhada caminhada;
-    if (!copiar_caminho(caminhada.atual, caminho) ||
-        caminhar(&caminhada, false, 0) != Fim::chegou) {
+    if (!comecar(&caminhada, caminho) || caminhar(&caminhada, false, 0) != Fim::chegou) {
         return 0;
     }
-    memcpy(destino, caminhada.atual, strlen(caminhada.atual) + 1);
+    memcpy(destino, caminhada.feito, strlen(caminhada.feito) + 1);
     return 1;
 }
 
@@ -154,7 +206,7 @@ void obter_pasta(const char* caminho, char* pasta) {
 int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
     const uid_t utilizador = geteuid();
     Caminhada caminhada;
-    if (!copiar_caminho(caminhada.atual, caminho)) {
+    if (!comecar(&caminhada, caminho)) {
         return 0;
     }
     const Fim fim = caminhar(&caminhada, true, utilizador);
@@ -162,19 +214,52 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
         return 0;
     }
     if (fim == Fim::alheio) {
-        memcpy(alheio, caminhada.atual, strlen(caminhada.atual) + 1);
+        memcpy(alheio, caminhada.feito, strlen(caminhada.feito) + 1);
         return 1;
     }
     if (com_pasta) {
-        obter_pasta(caminhada.atual, alheio);
+        obter_pasta(caminhada.feito, alheio);
         struct stat pasta {};
         if (stat(alheio, &pasta) == 0 && de_outro(pasta, utilizador)) {
             return 1;
         }
     }
     if (caminhada.existe && de_outro(caminhada.estado, utilizador)) {
-        memcpy(alheio, caminhada.atual, strlen(caminhada.atual) + 1);
+        memcpy(alheio, caminhada.feito, strlen(caminhada.feito) + 1);
         return 1;
     }
     return 0;
+}
+
+int obter_destino(const char* caminho, Destino* destino) {
+    char final[CAPACIDADE_CAMINHO];
+    if (resolver_ligacoes(caminho, final) == 0) {
+        return 0;
+    }
+    struct stat estado {};
+    destino->existe = stat(final, &estado) == 0;
+    destino->nome[0] = '\0';
+    if (!destino->existe) {
+        if (errno != ENOENT) {
+            return 0;
+        }
+        char pasta[CAPACIDADE_CAMINHO];
+        obter_pasta(final, pasta);
+        if (stat(pasta, &estado) != 0) {
+            return 0;
+        }
+        const char* const barra = strrchr(final, '/');
+        const char* const nome = barra != nullptr ? barra + 1 : final;
+        memcpy(destino->nome, nome, strlen(nome) + 1);
+    }
+    destino->dispositivo = estado.st_dev;
+    destino->inode = estado.st_ino;
+    return 1;
+}
+
+int mesmo_destino(const Destino& a, const Destino& b) {
+    return a.existe == b.existe && a.dispositivo == b.dispositivo && a.inode == b.inode &&
+                   strcmp(a.nome, b.nome) == 0
+               ? 1
+               : 0;
 }

@@ -32,17 +32,35 @@ int identidades_iguais(const Identidade& a, const Identidade& b);
 // 1 when both identify the same file, whatever its size and time: the same device and inode.
 int mesmo_ficheiro(const Identidade& a, const Identidade& b);
 
-// Follows caminho through its symbolic links to the file that finally holds the bytes (which
-// need not exist yet), a relative target being taken from its link's folder, and writes that
-// path into destino, of CAPACIDADE_CAMINHO bytes. 0 when the links loop, a path is too long or
-// a step cannot be looked at.
+// Follows caminho through its symbolic links, wherever on the way they stand, to the file that
+// finally holds the bytes (which need not exist yet), a relative target being taken from its
+// link's folder, and writes that path into destino, of CAPACIDADE_CAMINHO bytes: no link is left
+// in it. 0 when the links loop, a path is too long or a step cannot be looked at.
 int resolver_ligacoes(const char* caminho, char* destino);
+
+// What a path leads to, so that two paths can be told to lead to one file, also to one that does
+// not exist yet: that file's device and inode, or else those of the folder that would hold it,
+// and the name it would have there.
+struct Destino {
+    bool existe;
+    dev_t dispositivo;
+    ino_t inode;
+    char nome[CAPACIDADE_CAMINHO]; // when it does not exist
+};
+
+// Fills *destino for caminho. 0 when the links cannot be followed, or neither the file nor the
+// folder that would hold it is there.
+int obter_destino(const char* caminho, Destino* destino);
+
+// 1 when both lead to one file.
+int mesmo_destino(const Destino& a, const Destino& b);
 
 // Writes into pasta, of CAPACIDADE_CAMINHO bytes, the folder that holds caminho: "data" for
 // "data/plantas.csv", "." for a bare name, "/" for a file at the root.
 void obter_pasta(const char* caminho, char* pasta);
 
-// Looks at caminho as the program will use it: each symbolic link on the way, then, when
+// Looks at caminho as the program will use it: each symbolic link on the way, in a folder's
+// place as well as at the end, before it is followed, then, when
 // com_pasta, the folder at the end of the links, then whatever lies at that end. The first of
 // them that belongs to a user other than the effective one and other than root is written, as
 // reached ("data", "data/plantas.csv", "data/reais"), into alheio, of CAPACIDADE_CAMINHO bytes,

@@ -586,17 +586,17 @@ bool bloquear_pastas_dos_dados() {
     return true;
 }
 
-// Two data paths that are one file would have each save of one table replace the other's.
+// Two data paths that are one file would have each save of one table replace the other's,
+// also when that file is yet to be created.
 bool recusar_o_mesmo_ficheiro() {
-    Identidade identidades[TOTAL_FICHEIROS];
-    bool existe[TOTAL_FICHEIROS];
+    Destino destinos[TOTAL_FICHEIROS];
+    bool conhecido[TOTAL_FICHEIROS];
     for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
-        struct stat estado {};
-        existe[i] = obter_identidade(FICHEIROS[i].caminho, &estado, &identidades[i]) != 0;
+        conhecido[i] = obter_destino(FICHEIROS[i].caminho, &destinos[i]) != 0;
     }
     for (int a = 0; a < TOTAL_FICHEIROS; ++a) {
         for (int b = a + 1; b < TOTAL_FICHEIROS; ++b) {
-            if (existe[a] && existe[b] && mesmo_ficheiro(identidades[a], identidades[b]) != 0) {
+            if (conhecido[a] && conhecido[b] && mesmo_destino(destinos[a], destinos[b]) != 0) {
                 printf("Erro: %s e %s são o mesmo ficheiro.\n", FICHEIROS[a].caminho,
                        FICHEIROS[b].caminho);
                 return false;

@@ -190,7 +190,9 @@ int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const 
         return 0;
     }
     substituicao->descritor = descritor;
-    if (dar_atributos(descritor, modelo, estado) == 0) {
+    char pasta[CAPACIDADE_CAMINHO];
+    obter_pasta(substituicao->destino, pasta);
+    if (dar_atributos(descritor, pasta, modelo, estado) == 0) {
         abandonar_substituicao(substituicao);
         return 0;
     }

@@ -79,8 +79,9 @@ class AtributosFicheiros : public testing::Test {
         if (descritor < 0) {
             return -1;
         }
-        const int resultado =
-            dar_atributos(descritor, modelo, modelo != nullptr ? &estado : nullptr);
+        const std::string pasta = fs::path(caminho).parent_path().string();
+        const int resultado = dar_atributos(descritor, pasta.empty() ? "." : pasta.c_str(), modelo,
+                                            modelo != nullptr ? &estado : nullptr);
         close(descritor);
         return resultado;
     }
@@ -176,6 +177,33 @@ TEST_F(AtributosFicheiros, AnAclInheritedFromTheFolderIsDroppedWhenTheModelHasNo
     EXPECT_EQ(criar_como("herda/novo", "modelo"), 1);
     EXPECT_EQ(atributo("herda/novo", ACL_DE_ACESSO), "<nenhum>");
     EXPECT_EQ(estado_de("herda/novo").st_mode & 0777, 0644u);
+}
+
+// In a folder with a default ACL a plain create takes its rights from that ACL, limited by the
+// mode 0666, and not from the umask: a new file must not come out narrower for having been
+// created 0600 first.
+TEST_F(AtributosFicheiros, WithoutAModelAFoldersDefaultAclGivesWhatAPlainCreateWould) {
+    fs::create_directory("herda");
+    pedir_atributo("herda", ACL_POR_OMISSAO,
+                   acl({{DONO, 7, SEM_ID},
+                        {UTILIZADOR, 6, OUTRO_ID},
+                        {GRUPO_DONO, 5, SEM_ID},
+                        {MASCARA, 7, SEM_ID},
+                        {OUTROS, 5, SEM_ID}}));
+    const int simples = open("herda/simples", O_WRONLY | O_CREAT | O_EXCL, 0666);
+    ASSERT_GE(simples, 0);
+    close(simples);
+    const mode_t anterior = umask(077);
+    const int resultado = criar_como("herda/novo", nullptr);
+    umask(anterior);
+    EXPECT_EQ(resultado, 1);
+    EXPECT_EQ(atributo("herda/novo", ACL_DE_ACESSO), atributo("herda/simples", ACL_DE_ACESSO));
+    EXPECT_EQ(atributo("herda/novo", ACL_DE_ACESSO), acl({{DONO, 6, SEM_ID},
+                                                          {UTILIZADOR, 6, OUTRO_ID},
+                                                          {GRUPO_DONO, 5, SEM_ID},
+                                                          {MASCARA, 6, SEM_ID},
+                                                          {OUTROS, 4, SEM_ID}}));
+    EXPECT_EQ(estado_de("herda/novo").st_mode & 07777, estado_de("herda/simples").st_mode & 07777);
 }
 
 // Run by a user who may not keep the model's group (root's): the new group, whichever it is,

@@ -59,6 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::create_symlink("../fim.csv", "data/reais/ponte.csv");
                     },
                     "data/plantas.csv", "data/reais/../fim.csv"},
+        CasoLigacao{"ALinkInAFoldersPlace",
+                    [] {
+                        fs::create_symlink("reais", "data/atalho");
+                        fs::create_symlink("atalho/plantas.csv", "data/plantas.csv");
+                    },
+                    "data/plantas.csv", "data/reais/plantas.csv"},
         CasoLigacao{"AbsoluteLink",
                     [] { fs::create_symlink("/tmp/hortivante-alvo.csv", "data/plantas.csv"); },
                     "data/plantas.csv", "/tmp/hortivante-alvo.csv"},
@@ -116,6 +122,36 @@ TEST(Identidade, TellsAFileUnchangedEditedOrReplacedApart) {
     EXPECT_EQ(mesmo_ficheiro(antes, agora), 0);
 
     EXPECT_EQ(obter_identidade("nada", &estado, &agora), 0);
+}
+
+// Two paths lead to one file when they reach the same inode, or, for a file yet to be created,
+// the same name in the same folder, however each got there.
+TEST(Destino, TellsWhenTwoPathsLeadToOneFileAlsoOneNotYetCreated) {
+    apoio::PastaTemporaria pasta;
+    fs::create_directories("data/sub");
+    apoio::escrever_ficheiro("data/a", "");
+    ASSERT_EQ(link("data/a", "data/b"), 0);
+    fs::create_symlink("../a", "data/sub/c");
+    fs::create_symlink("comum", "data/d");
+    fs::create_symlink("sub/../comum", "data/e");
+    fs::create_symlink("sub", "data/atalho");
+    struct Caso {
+        const char* um;
+        const char* outro;
+        int mesmo;
+    };
+    for (const Caso& caso :
+         {Caso{"data/a", "data/b", 1}, Caso{"data/a", "data/sub/c", 1}, Caso{"data/d", "data/e", 1},
+          Caso{"data/comum", "data/d", 1}, Caso{"data/atalho/x", "data/sub/x", 1},
+          Caso{"data/a", "data/d", 0}, Caso{"data/sub/x", "data/x", 0}}) {
+        Destino um{};
+        Destino outro{};
+        ASSERT_EQ(obter_destino(caso.um, &um), 1) << caso.um;
+        ASSERT_EQ(obter_destino(caso.outro, &outro), 1) << caso.outro;
+        EXPECT_EQ(mesmo_destino(um, outro), caso.mesmo) << caso.um << " " << caso.outro;
+    }
+    Destino nenhum{};
+    EXPECT_EQ(obter_destino("em_falta/x", &nenhum), 0);
 }
 
 struct CasoAlheio {
@@ -192,6 +228,14 @@ INSTANTIATE_TEST_SUITE_P(
                                    dar_a_outro("data/ponte.csv");
                                },
                                "data/plantas.csv", true, "data/ponte.csv"},
+                    CasoAlheio{"ALinkInAFoldersPlaceOnTheWay",
+                               [] {
+                                   apoio::escrever_ficheiro("data/reais/plantas.csv", "");
+                                   fs::create_symlink("reais", "data/ponte");
+                                   fs::create_symlink("ponte/plantas.csv", "data/plantas.csv");
+                                   dar_a_outro("data/ponte");
+                               },
+                               "data/plantas.csv", true, "data/ponte"},
                     CasoAlheio{"TheFolderAtTheEndOfTheLinks",
                                [] {
                                    fs::create_symlink("reais/plantas.csv", "data/plantas.csv");

@@ -622,6 +622,15 @@ TEST_F(Partilha, AsRootWhateverOfAnotherUserOnTheWayStopsTheProgram) {
              dar("data/ponte");
          },
          "data/ponte"},
+        {"a link in a folder's place on the way",
+         [&] {
+             ligar_plantas_a_reais();
+             fs::remove(FICHEIRO_PLANTAS);
+             fs::create_symlink("ponte/plantas.csv", FICHEIRO_PLANTAS);
+             fs::create_symlink("reais", "data/ponte");
+             dar("data/ponte");
+         },
+         "data/ponte"},
         {"the folder a link leads to",
          [&] {
              ligar_plantas_a_reais();
