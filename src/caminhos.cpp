@@ -104,9 +104,19 @@ bool de_outro(const struct stat& estado, uid_t utilizador) {
     return estado.st_uid != utilizador && estado.st_uid != 0;
 }
 
+// Where nothing lies at candidato, nothing beneath can be a link: the rest is the end as it
+// stands.
+Fim chegar_a_nada(Caminhada* caminhada, const char* candidato) {
+    caminhada->existe = false;
+    if (caminhada->resto[0] == '\0') {
+        memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
+        return Fim::chegou;
+    }
+    return juntar(candidato, caminhada->resto, caminhada->feito) ? Fim::chegou : Fim::falhou;
+}
+
 // Walks the path to its end. With ver_donos, stops at the first link that belongs to neither
-// utilizador nor root, before following it. Where nothing lies, nothing beneath can be a link:
-// the rest is the end as it stands.
+// utilizador nor root, before following it.
 Fim caminhar(Caminhada* caminhada, bool ver_donos, uid_t utilizador) {
     while (caminhada->resto[0] != '\0') {
         char nome[CAPACIDADE_CAMINHO];
@@ -120,34 +130,25 @@ Fim caminhar(Caminhada* caminhada, bool ver_donos, uid_t utilizador) {
         }
         struct stat estado {};
         if (lstat(candidato, &estado) != 0) {
-            if (errno != ENOENT) {
-                return Fim::falhou;
-            }
-            caminhada->existe = false;
-            if (caminhada->resto[0] == '\0') {
-                memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
-                return Fim::chegou;
-            }
-            return juntar(candidato, caminhada->resto, caminhada->feito) ? Fim::chegou
-                                                                         : Fim::falhou;
+            return errno == ENOENT ? chegar_a_nada(caminhada, candidato) : Fim::falhou;
         }
-        if (S_ISLNK(estado.st_mode)) {
-            if (ver_donos && de_outro(estado, utilizador)) {
-                memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
-                return Fim::alheio;
-            }
-            if (++caminhada->saltos > SALTOS_MAXIMOS) {
-                errno = ELOOP;
-                return Fim::falhou;
-            }
-            if (!seguir(caminhada, candidato)) {
-                return Fim::falhou;
-            }
+        if (!S_ISLNK(estado.st_mode)) {
+            memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
+            caminhada->estado = estado;
+            caminhada->existe = true;
             continue;
         }
-        memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
-        caminhada->estado = estado;
-        caminhada->existe = true;
+        if (ver_donos && de_outro(estado, utilizador)) {
+            memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
+            return Fim::alheio;
+        }
+        if (++caminhada->saltos > SALTOS_MAXIMOS) {
+            errno = ELOOP;
+            return Fim::falhou;
+        }
+        if (!seguir(caminhada, candidato)) {
+            return Fim::falhou;
+        }
     }
     if (caminhada->feito[0] == '\0') {
         memcpy(caminhada->feito, ".", 2);

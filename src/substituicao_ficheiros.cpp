@@ -26,6 +26,12 @@ constexpr char SUFIXO_TEMPORARIO[] = ".tmp";
 // may meet.
 constexpr int MAX_PASTAS_SINCRONIZADAS = 8;
 
+#ifdef HORTIVANTE_SEM_SINCRONIZAR
+constexpr bool SINCRONIZAR = false;
+#else
+constexpr bool SINCRONIZAR = true;
+#endif
+
 int sincronizar(int descritor) {
 #ifdef HORTIVANTE_SEM_SINCRONIZAR
     (void)descritor;
@@ -154,6 +160,40 @@ bool juntar_pasta(char (*pastas)[CAPACIDADE_CAMINHO], int* total, const char* pa
         return false;
     }
     memcpy(pastas[(*total)++], pasta, strlen(pasta) + 1);
+    return true;
+}
+
+// Each file, then each folder once: those the files live in, then the ones given. Out of
+// sincronizar_existentes, so that a build that skips every sync never sets up its buffers.
+bool sincronizar_cada_um(const char* const caminhos[], int total_caminhos,
+                         const char* const pastas[], int total_pastas, char* falha) {
+    char por_sincronizar[MAX_PASTAS_SINCRONIZADAS][CAPACIDADE_CAMINHO];
+    int total = 0;
+    for (int i = 0; i < total_caminhos; ++i) {
+        char destino[CAPACIDADE_CAMINHO];
+        char pasta[CAPACIDADE_CAMINHO];
+        if (resolver_ligacoes(caminhos[i], destino) == 0 || !sincronizar_caminho(destino, 0)) {
+            memcpy(falha, caminhos[i], strlen(caminhos[i]) + 1);
+            return false;
+        }
+        obter_pasta(destino, pasta);
+        if (!juntar_pasta(por_sincronizar, &total, pasta)) {
+            memcpy(falha, pasta, strlen(pasta) + 1);
+            return false;
+        }
+    }
+    for (int i = 0; i < total_pastas; ++i) {
+        if (!juntar_pasta(por_sincronizar, &total, pastas[i])) {
+            memcpy(falha, pastas[i], strlen(pastas[i]) + 1);
+            return false;
+        }
+    }
+    for (int i = 0; i < total; ++i) {
+        if (!sincronizar_pasta(por_sincronizar[i])) {
+            memcpy(falha, por_sincronizar[i], strlen(por_sincronizar[i]) + 1);
+            return false;
+        }
+    }
     return true;
 }
 
@@ -297,32 +337,8 @@ int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, c
 
 int sincronizar_existentes(const char* const caminhos[], int total_caminhos,
                            const char* const pastas[], int total_pastas, char* falha) {
-    char por_sincronizar[MAX_PASTAS_SINCRONIZADAS][CAPACIDADE_CAMINHO];
-    int total = 0;
-    for (int i = 0; i < total_caminhos; ++i) {
-        char destino[CAPACIDADE_CAMINHO];
-        char pasta[CAPACIDADE_CAMINHO];
-        if (resolver_ligacoes(caminhos[i], destino) == 0 || !sincronizar_caminho(destino, 0)) {
-            memcpy(falha, caminhos[i], strlen(caminhos[i]) + 1);
-            return 0;
-        }
-        obter_pasta(destino, pasta);
-        if (!juntar_pasta(por_sincronizar, &total, pasta)) {
-            memcpy(falha, pasta, strlen(pasta) + 1);
-            return 0;
-        }
+    if constexpr (!SINCRONIZAR) {
+        return 1;
     }
-    for (int i = 0; i < total_pastas; ++i) {
-        if (!juntar_pasta(por_sincronizar, &total, pastas[i])) {
-            memcpy(falha, pastas[i], strlen(pastas[i]) + 1);
-            return 0;
-        }
-    }
-    for (int i = 0; i < total; ++i) {
-        if (!sincronizar_pasta(por_sincronizar[i])) {
-            memcpy(falha, por_sincronizar[i], strlen(por_sincronizar[i]) + 1);
-            return 0;
-        }
-    }
-    return 1;
+    return sincronizar_cada_um(caminhos, total_caminhos, pastas, total_pastas, falha) ? 1 : 0;
 }

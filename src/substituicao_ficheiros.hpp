@@ -22,12 +22,12 @@ constexpr int TOTAL_NOMES_NUMERADOS = 1000;
 // One replacement. Callers read only identidade, renomeada and duradoura; the rest belongs to
 // this module.
 struct Substituicao {
-    char destino[CAPACIDADE_CAMINHO];    // the file that receives the bytes, links resolved
-    char temporario[CAPACIDADE_CAMINHO]; // empty when no temporary file lies there
-    int descritor;                       // of the temporary file; -1 once closed
     Identidade identidade;               // of the new file, once closed
+    int descritor;                       // of the temporary file; -1 once closed
     bool renomeada;                      // the new file is in place
     bool duradoura;                      // and its folder is synced: a power loss keeps it
+    char destino[CAPACIDADE_CAMINHO];    // the file that receives the bytes, links resolved
+    char temporario[CAPACIDADE_CAMINHO]; // empty when no temporary file lies there
 };
 
 // Writes into nome, of CAPACIDADE_CAMINHO bytes, the first of base+sufixo, base+sufixo.1, ...

@@ -191,8 +191,8 @@ TEST_F(AtributosFicheiros, WithoutAModelAFoldersDefaultAclGivesWhatAPlainCreateW
                         {MASCARA, 7, SEM_ID},
                         {OUTROS, 5, SEM_ID}}));
     const int simples = open("herda/simples", O_WRONLY | O_CREAT | O_EXCL, 0666);
-    ASSERT_GE(simples, 0);
-    close(simples);
+    const bool criado = simples >= 0 && close(simples) == 0;
+    ASSERT_TRUE(criado);
     const mode_t anterior = umask(077);
     const int resultado = criar_como("herda/novo", nullptr);
     umask(anterior);

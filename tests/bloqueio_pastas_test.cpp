@@ -45,10 +45,13 @@ TEST_F(BloqueioPastas, AFolderStaysLockedUntilTheLocksAreGivenUp) {
 
 TEST_F(BloqueioPastas, AFolderThatAnotherProgramHoldsIsBusy) {
     fs::create_directory("data");
+    // Closed before any assertion can end the test; a lock taken implies it opened.
     const int outro = open("data", O_RDONLY | O_DIRECTORY);
-    ASSERT_EQ(flock(outro, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(bloquear_pasta("data"), Bloqueio::ocupado);
+    const int tomado = flock(outro, LOCK_EX | LOCK_NB);
+    const Bloqueio enquanto_tomado = bloquear_pasta("data");
     close(outro);
+    ASSERT_EQ(tomado, 0);
+    EXPECT_EQ(enquanto_tomado, Bloqueio::ocupado);
     EXPECT_EQ(bloquear_pasta("data"), Bloqueio::tomado);
 }
 

@@ -40,9 +40,18 @@ namespace fs = std::filesystem;
 
 using apoio::MENU;
 
-const std::string PLANTAS = apoio::exemplo("plantas.csv");
-const std::string REGAS = apoio::exemplo("regas.csv");
-const std::string TAREFAS = apoio::exemplo("tarefas.csv");
+// The example's files, as the fixture writes them into data/.
+std::string plantas() {
+    return apoio::exemplo("plantas.csv");
+}
+
+std::string regas() {
+    return apoio::exemplo("regas.csv");
+}
+
+std::string tarefas() {
+    return apoio::exemplo("tarefas.csv");
+}
 // What loading those three files prints.
 const char* const CARREGAMENTO = "Plantas carregadas: 2\n"
                                  "Rega registada com sucesso!\nRega registada com sucesso!\n"
@@ -299,21 +308,21 @@ TEST_F(Partilha, AFileAnotherProgramChangedWhileTheProgramWaitedIsCopiedBeforeIt
          FICHEIRO_PLANTAS,
          "data/plantas.csv.bak",
          alecrim,
-         PLANTAS},
+         plantas()},
         {"appended to",
          {},
          [] { acrescentar(FICHEIRO_REGAS, "3,2,101,300\n"); },
          FICHEIRO_REGAS,
          "data/regas.csv.bak",
-         REGAS + "3,2,101,300\n",
-         REGAS},
+         regas() + "3,2,101,300\n",
+         regas()},
         {"created where loading found none", [] { fs::remove(FICHEIRO_REGAS); },
          [] { apoio::escrever_ficheiro(FICHEIRO_REGAS, "1,1,90,100\n"); }, FICHEIRO_REGAS,
          "data/regas.csv.bak", "1,1,90,100\n", ""},
         {"with an older copy in place",
          [] { apoio::escrever_ficheiro("data/tarefas.csv.bak", "1,Antiga,1,0\n"); },
          [] { acrescentar(FICHEIRO_TAREFAS, "3,Podar as sebes,130,0\n"); }, FICHEIRO_TAREFAS,
-         "data/tarefas.csv.bak.1", TAREFAS + "3,Podar as sebes,130,0\n", TAREFAS},
+         "data/tarefas.csv.bak.1", tarefas() + "3,Podar as sebes,130,0\n", tarefas()},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -354,7 +363,7 @@ TEST_F(Partilha, WhenTheCopyOfAChangedFileCannotBeMadeTheSaveFailsAndReplacesNot
          {}},
         {"the disk takes no file that large", {}, [] { apoio::limitar_ficheiros_a(64, false); }},
     };
-    const std::string alterado = PLANTAS + "3,Alecrim,Salvia rosmarinus,01/02/2026,10,90\n";
+    const std::string alterado = plantas() + "3,Alecrim,Salvia rosmarinus,01/02/2026,10,90\n";
     const std::string falha = "Erro ao criar a cópia data/plantas.csv.bak\n";
     const std::string fim =
         "Tarefa criada com sucesso!\n" + falha + EM_MEMORIA + MENU + falha + NAO_GUARDADO;
@@ -368,7 +377,7 @@ TEST_F(Partilha, WhenTheCopyOfAChangedFileCannotBeMadeTheSaveFailsAndReplacesNot
         esperado["plantas.csv"] = alterado;
         const apoio::Execucao execucao = conversar(
             pasta(),
-            {{"Opcao: ", [&] { acrescentar(FICHEIRO_PLANTAS, alterado.substr(PLANTAS.size())); },
+            {{"Opcao: ", [&] { acrescentar(FICHEIRO_PLANTAS, alterado.substr(plantas().size())); },
               std::string(NOVA_TAREFA) + "8\n"}},
             caso.limitar);
         EXPECT_TRUE(termina_com(execucao.saida, fim)) << execucao.saida;
@@ -381,11 +390,11 @@ TEST_F(Partilha, WhenTheCopyOfAChangedFileCannotBeMadeTheSaveFailsAndReplacesNot
 // Once copied, the changed file counts as seen: a save that fails after the copy leaves the next
 // save to replace it without a second copy of the same bytes.
 TEST_F(Partilha, AChangedFileIsCopiedOnceThoughTheSaveAfterTheCopyFails) {
-    const std::string alterado = PLANTAS + "3,Alecrim,Salvia rosmarinus,01/02/2026,10,90\n";
+    const std::string alterado = plantas() + "3,Alecrim,Salvia rosmarinus,01/02/2026,10,90\n";
     const apoio::Execucao execucao =
         conversar(pasta(), {{"Opcao: ",
                              [&] {
-                                 acrescentar(FICHEIRO_PLANTAS, alterado.substr(PLANTAS.size()));
+                                 acrescentar(FICHEIRO_PLANTAS, alterado.substr(plantas().size()));
                                  // A folder in its place: the rename over it fails.
                                  fs::remove(FICHEIRO_REGAS);
                                  fs::create_directory(FICHEIRO_REGAS);
@@ -400,10 +409,10 @@ TEST_F(Partilha, AChangedFileIsCopiedOnceThoughTheSaveAfterTheCopyFails) {
         << execucao.saida;
     EXPECT_EQ(execucao.estado, 0);
     const std::map<std::string, std::string> esperado = {
-        {"plantas.csv", PLANTAS},
+        {"plantas.csv", plantas()},
         {"plantas.csv.bak", alterado},
-        {"regas.csv", REGAS},
-        {"tarefas.csv", TAREFAS + "3,Mondar a horta,140,0\n"},
+        {"regas.csv", regas()},
+        {"tarefas.csv", tarefas() + "3,Mondar a horta,140,0\n"},
     };
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), esperado);
 }
@@ -424,9 +433,9 @@ TEST_F(Partilha, TwoFoldersLinkedIntoOneSharedFolderNeverRunAtOnce) {
         SCOPED_TRACE(caso.nome);
         fs::remove_all("partilhada");
         fs::create_directory("partilhada");
-        apoio::escrever_ficheiro("partilhada/plantas.csv", PLANTAS);
-        apoio::escrever_ficheiro("partilhada/regas.csv", REGAS);
-        apoio::escrever_ficheiro("partilhada/tarefas.csv", TAREFAS);
+        apoio::escrever_ficheiro("partilhada/plantas.csv", plantas());
+        apoio::escrever_ficheiro("partilhada/regas.csv", regas());
+        apoio::escrever_ficheiro("partilhada/tarefas.csv", tarefas());
         for (const char* trabalho : {"um", "dois"}) {
             fs::remove_all(trabalho);
             fs::create_directories(std::string(trabalho) + "/data");
@@ -816,7 +825,7 @@ TEST_F(Partilha, NewFilesAreCreatedForTheOwnerAloneAndGetTheirBitsBeforeAnyByte)
     if (!apoio::ha_ferramenta("strace")) {
         GTEST_SKIP() << "needs strace, to see how files are created";
     }
-    apoio::escrever_ficheiro(FICHEIRO_REGAS, REGAS + REGA_RECUSADA);
+    apoio::escrever_ficheiro(FICHEIRO_REGAS, regas() + REGA_RECUSADA);
     for (const char* caminho : {FICHEIRO_PLANTAS, FICHEIRO_REGAS, FICHEIRO_TAREFAS}) {
         ASSERT_EQ(chmod(caminho, 0640), 0);
     }
@@ -948,7 +957,7 @@ TEST_F(Partilha, AReadErrorInTheMiddleOfADialogueDropsTheUnfinishedCommand) {
                                "ID da planta: Nome: \nErro: não foi possível ler a entrada.\n" +
                                SAIDA);
     EXPECT_EQ(estado_de_saida(estado), 1);
-    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_PLANTAS), PLANTAS);
+    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_PLANTAS), plantas());
 }
 
 // The limit's signal is left at its default, which would kill the program part-way with its
@@ -962,9 +971,9 @@ TEST_F(Partilha, AFileSizeLimitFailsTheWriteInsteadOfKillingTheProgram) {
         std::string fim; // how the output ends
     };
     const Caso casos[] = {
-        {"a save", REGAS, std::string(NOVA_TAREFA) + "8\n",
+        {"a save", regas(), std::string(NOVA_TAREFA) + "8\n",
          "Erro ao escrever data/tarefas.csv\n" + std::string(NAO_GUARDADO)},
-        {"a load's copy", REGAS + REGA_RECUSADA, "8\n",
+        {"a load's copy", regas() + REGA_RECUSADA, "8\n",
          "Erro ao criar a cópia data/regas.csv.bak\n"
          "Erro: não há cópia de data/regas.csv; o programa termina sem o substituir.\n"},
     };
@@ -1047,7 +1056,7 @@ TEST_F(Partilha, ASaveAndALoadsCopyKeepTheFilesACLWithItsMask) {
     if (!ha_acl()) {
         GTEST_SKIP() << "needs setfacl and getfacl (acl)";
     }
-    apoio::escrever_ficheiro(FICHEIRO_REGAS, REGAS + REGA_RECUSADA);
+    apoio::escrever_ficheiro(FICHEIRO_REGAS, regas() + REGA_RECUSADA);
     const std::string regras = "u:" + std::to_string(UTILIZADOR) + ":rw,g::r,m::r,o::---";
     if (!dar_acl(FICHEIRO_PLANTAS, regras) || !dar_acl(FICHEIRO_REGAS, regras)) {
         GTEST_SKIP() << "the file system takes no ACL";
@@ -1058,7 +1067,7 @@ TEST_F(Partilha, ASaveAndALoadsCopyKeepTheFilesACLWithItsMask) {
     const apoio::Execucao execucao = executar(std::string(NOVA_PLANTA) + "8\n");
     EXPECT_TRUE(termina_com(execucao.saida, SAIDA)) << execucao.saida;
     EXPECT_NE(apoio::ler_ficheiro(FICHEIRO_PLANTAS).find("3,Salsa"), std::string::npos);
-    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv.bak"), REGAS + REGA_RECUSADA);
+    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv.bak"), regas() + REGA_RECUSADA);
     for (const char* caminho : {FICHEIRO_PLANTAS, "data/regas.csv.bak", FICHEIRO_REGAS}) {
         EXPECT_EQ(ler_acl(caminho), acl) << caminho;
     }
@@ -1110,7 +1119,7 @@ std::string ler_atributo(const char* caminho, const char* nome) {
 TEST_F(Partilha, ASaveAndALoadsCopyKeepTheFilesExtendedAttributes) {
     const char* const nome = "user.hortivante.origem";
     const std::string valor = "horta do quintal";
-    apoio::escrever_ficheiro(FICHEIRO_REGAS, REGAS + REGA_RECUSADA);
+    apoio::escrever_ficheiro(FICHEIRO_REGAS, regas() + REGA_RECUSADA);
     for (const char* caminho : {FICHEIRO_REGAS, FICHEIRO_TAREFAS}) {
         if (setxattr(caminho, nome, valor.data(), valor.size(), 0) != 0) {
             GTEST_SKIP() << "the file system takes no user.* extended attribute: "
@@ -1120,7 +1129,7 @@ TEST_F(Partilha, ASaveAndALoadsCopyKeepTheFilesExtendedAttributes) {
     const apoio::Execucao execucao = executar(std::string(NOVA_TAREFA) + "8\n");
     EXPECT_TRUE(termina_com(execucao.saida, SAIDA)) << execucao.saida;
     EXPECT_NE(apoio::ler_ficheiro(FICHEIRO_TAREFAS).find("Mondar a horta"), std::string::npos);
-    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv.bak"), REGAS + REGA_RECUSADA);
+    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv.bak"), regas() + REGA_RECUSADA);
     for (const char* caminho : {FICHEIRO_TAREFAS, "data/regas.csv.bak", FICHEIRO_REGAS}) {
         EXPECT_EQ(ler_atributo(caminho, nome), valor) << caminho;
     }

@@ -5,6 +5,7 @@
 
 #include "apoio.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -17,8 +18,6 @@
 #include <unistd.h>
 #include <vector>
 
-extern char** environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,11 +29,11 @@ class Substituicoes : public testing::Test {
         struct stat estado {};
         const bool existe = stat(caminho, &estado) == 0;
         Substituicao substituicao;
-        int feito = iniciar_substituicao(&substituicao, caminho, existe ? caminho : nullptr,
-                                         existe ? &estado : nullptr);
-        feito =
-            feito != 0 && escrever_substituicao(&substituicao, bytes.data(), bytes.size()) != 0 &&
-            fechar_substituicao(&substituicao) != 0 && concluir_substituicao(&substituicao) != 0;
+        const bool feito = iniciar_substituicao(&substituicao, caminho, existe ? caminho : nullptr,
+                                                existe ? &estado : nullptr) != 0 &&
+                           escrever_substituicao(&substituicao, bytes.data(), bytes.size()) != 0 &&
+                           fechar_substituicao(&substituicao) != 0 &&
+                           concluir_substituicao(&substituicao) != 0;
         abandonar_substituicao(&substituicao);
         return feito ? 1 : 0;
     }
@@ -241,12 +240,10 @@ TEST_F(Substituicoes, SyncingWhatExistsNamesWhatCouldNotBeSynced) {
 
 // Runs a command in the working folder and waits for it. -1 when it could not be started.
 int correr(const std::vector<std::string>& comando) {
-    std::vector<char*> argumentos;
-    argumentos.reserve(comando.size() + 1);
-    for (const std::string& argumento : comando) {
-        argumentos.push_back(const_cast<char*>(argumento.c_str()));
-    }
-    argumentos.push_back(nullptr);
+    std::vector<std::string> copias = comando;
+    std::vector<char*> argumentos(copias.size() + 1, nullptr);
+    std::transform(copias.begin(), copias.end(), argumentos.begin(),
+                   [](std::string& argumento) { return argumento.data(); });
     pid_t filho = -1;
     if (posix_spawnp(&filho, argumentos[0], nullptr, nullptr, argumentos.data(), environ) != 0) {
         return -1;

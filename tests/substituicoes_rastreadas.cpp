@@ -9,7 +9,9 @@
 
 #include "substituicao_ficheiros.hpp"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,12 +36,8 @@ bool substituir_em_grupo() {
     if (concluir_grupo(ordem, TOTAL, &falha) == 0) {
         return false;
     }
-    for (const Substituicao& substituicao : substituicoes) {
-        if (!substituicao.renomeada || !substituicao.duradoura) {
-            return false;
-        }
-    }
-    return true;
+    return std::all_of(std::begin(substituicoes), std::end(substituicoes),
+                       [](const Substituicao& s) { return s.renomeada && s.duradoura; });
 }
 
 bool sincronizar_o_que_existe() {
