@@ -3,8 +3,7 @@
 # debhelper's dh_installchangelogs and dh_compress would do it. The manual page and the changelog
 # are compressed, and so is each document larger than 4 KiB; the Debian changelog is added; the
 # licence goes, since Debian's machine-readable copyright file carries its text. gzip -n keeps
-# the name and time out of each header, so that two builds give the same bytes. The folders get
-# their usual modes whatever the umask.
+# the name and time out of each header, so that two builds give the same bytes.
 #
 # SPDX-FileCopyrightText: 2026 The Hortivante developers
 # SPDX-License-Identifier: MIT
@@ -45,13 +44,4 @@ endforeach()
 file(GLOB paginas ${raiz}/${CPACK_HORTIVANTE_MANDIR}/man*/*)
 foreach(pagina IN LISTS paginas)
   comprimir(${pagina})
-endforeach()
-
-# The install made its folders through mkdir, which the umask narrows (077 makes them 0700):
-# every folder of the package is the usual 0755 whatever the umask of the machine that packs.
-file(GLOB_RECURSE pastas LIST_DIRECTORIES true ${CPACK_TEMPORARY_DIRECTORY}/*)
-foreach(pasta IN LISTS pastas)
-  if(IS_DIRECTORY ${pasta})
-    file(CHMOD ${pasta} PERMISSIONS ${CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
-  endif()
 endforeach()
