@@ -43,6 +43,7 @@ file that cannot be read in full is copied aside before anything replaces it.]])
 # The .tar.gz is made by scripts/package from a plain install: CPack's archives take their entries
 # in the order the file system lists them, which differs from one file system to another.
 set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_DIRECTORY ${PROJECT_BINARY_DIR}/pacotes)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS ${CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS})
 
