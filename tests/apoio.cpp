@@ -110,7 +110,7 @@ bool ha_ferramenta(const char* nome) {
     return false;
 }
 
-void limitar_ficheiros_a(unsigned long bytes, bool ignorar_sinal) {
+void limitar_ficheiros_a(rlim_t bytes, bool ignorar_sinal) {
     signal(SIGXFSZ, ignorar_sinal ? SIG_IGN : SIG_DFL);
     const rlimit limite{bytes, bytes};
     setrlimit(RLIMIT_FSIZE, &limite);

@@ -10,6 +10,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace apoio {
@@ -80,7 +81,7 @@ bool ha_ferramenta(const char* nome);
 // A limit on the size of any one file, for a child about to start the program: a write past it
 // fails with EFBIG when the signal it raises is ignored (ignorar_sinal), and the signal, left at
 // its default, kills the writer otherwise.
-void limitar_ficheiros_a(unsigned long bytes, bool ignorar_sinal);
+void limitar_ficheiros_a(rlim_t bytes, bool ignorar_sinal);
 
 // Every entry under a directory, its path from there ("sub/x.csv") to its bytes: "<pasta>" for a
 // directory, "<ligação> alvo" for a link (not followed), "<especial>" for a FIFO or a device.

@@ -557,9 +557,8 @@ def explorar_tudo(programa, amostra, semente, cenarios, opcoes, plantada=False):
 
 def construir_plantada(fonte, falha, pasta):
     """A scratch build of the program with the planted fault's header included everywhere."""
-    opcoes = ["-DCMAKE_BUILD_TYPE=Debug", "-DHORTIVANTE_TESTES=OFF",
-              "-DCMAKE_CXX_FLAGS=-include " + falha]
-    for comando in (["cmake", "-S", fonte, "-B", pasta] + opcoes,
+    for comando in (["cmake", "--preset", "planted-fault", "-S", fonte, "-B", pasta,
+                     "-DCMAKE_CXX_FLAGS=-include " + falha],
                     ["cmake", "--build", pasta, "--target", "hortivante", "-j",
                      str(len(os.sched_getaffinity(0)))]):
         r = subprocess.run(comando, capture_output=True, text=True)

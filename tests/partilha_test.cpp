@@ -928,6 +928,9 @@ bool esperar_leitura_da_entrada(pid_t processo) {
 // terminal, so no hang-up signal ends it first, and its output goes to a pipe that outlives the
 // terminal.
 TEST_F(Partilha, AReadErrorInTheMiddleOfADialogueDropsTheUnfinishedCommand) {
+#ifdef HORTIVANTE_SOB_EMULADOR
+    GTEST_SKIP() << "waits on the program's system call, which an emulator shows as its own";
+#endif
     if (apoio::ler_ficheiro("/proc/self/syscall").empty()) {
         GTEST_SKIP() << "needs /proc/PID/syscall, to know when the program waits for input";
     }

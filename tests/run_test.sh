@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # scripts/run as a new user meets it, from a fresh clone of this repository's HEAD with HOME
-# pointing at a scratch folder and no XDG_DATA_HOME: it must say what it builds, say where the
-# data lives, and run the program with its data in HOME/.local/share/hortivante/data, leaving the
-# clone as clean as git sees it. Then, on the same build: XDG_DATA_HOME moves the data, a FOLDER
-# argument moves it, and a FOLDER inside the source tree is refused before anything is created.
+# pointing at a scratch folder and no XDG_DATA_HOME. --help and -h print the usage and exit 0, any
+# other option is refused with status 2, and neither builds nor creates anything. Then it must say
+# what it builds, say where the data lives, and run the program with its data in
+# HOME/.local/share/hortivante/data, leaving the clone as clean as git sees it. Then, on the same
+# build: XDG_DATA_HOME moves the data, a FOLDER argument moves it, and a FOLDER inside the source
+# tree is refused before anything is created.
 # The session is the first run of tests/instalacao/, whose output and files must match byte for
 # byte.
 # Usage: tests/run_test.sh
@@ -48,6 +50,33 @@ verificar_sessao() {
     falhar "$caso: $dados does not hold the session's files"
 }
 
+# Nothing is built or created before the arguments are understood.
+nada_criado() {
+  local caso=$1
+  [ -z "$(git -C "$trabalho/clone" status --porcelain --ignored)" ] ||
+    falhar "$caso: the clone is no longer as cloned: $(git -C "$trabalho/clone" status --porcelain --ignored)"
+  [ -z "$(ls -A "$trabalho/casa")" ] || falhar "$caso: HOME is no longer empty: $(ls -A "$trabalho/casa")"
+}
+for opcao in --help -h; do
+  caso="scripts/run $opcao"
+  estado=0
+  executar "$trabalho/clone/scripts/run" "$opcao" || estado=$?
+  [ "$estado" -eq 0 ] || falhar "$caso: exit status $estado, not 0"
+  head -n 1 "$trabalho/saida" | grep -q '^usage: scripts/run \[FOLDER\]$' ||
+    falhar "$caso: no usage on standard output"
+  [ ! -s "$trabalho/erros" ] || falhar "$caso: standard error: $(head -3 "$trabalho/erros")"
+  nada_criado "$caso"
+done
+for opcao in -x --data -- --help=x; do
+  caso="scripts/run $opcao"
+  estado=0
+  executar "$trabalho/clone/scripts/run" "$opcao" || estado=$?
+  [ "$estado" -eq 2 ] || falhar "$caso: exit status $estado, not 2"
+  [ ! -s "$trabalho/saida" ] || falhar "$caso: standard output: $(head -3 "$trabalho/saida")"
+  grep -q '^usage: scripts/run' "$trabalho/erros" || falhar "$caso: no usage on standard error"
+  nada_criado "$caso"
+done
+
 caso="scripts/run, fresh clone"
 if executar "$trabalho/clone/scripts/run"; then
   verificar_sessao "$caso" "$trabalho/casa/.local/share/hortivante/data"
@@ -87,5 +116,6 @@ if [ "$falhas" -ne 0 ]; then
   echo "scripts/run: $falhas checks failed" >&2
   exit 1
 fi
-echo "scripts/run: builds from a fresh clone, keeps the data in HOME/.local/share/hortivante," \
-  "XDG_DATA_HOME or FOLDER, and refuses a folder inside the source tree"
+echo "scripts/run: answers --help and refuses other options untouched, builds from a fresh" \
+  "clone, keeps the data in HOME/.local/share/hortivante, XDG_DATA_HOME or FOLDER, and refuses" \
+  "a folder inside the source tree"
