@@ -1,8 +1,10 @@
 // caminhos: what a path leads to: the file at the end of its symbolic links, the folder it lives
 // in, what identifies that file, and whose each step of the way is.
 //
-// A path is walked one link at a time, as the kernel would, so that each link on the way can be
-// looked at before it is followed.
+// Whose each step is asks for a path walked one name at a time, as the kernel walks it, so that a
+// link anywhere on the way, in a folder's place too, is looked at before it is followed. Where a
+// path's bytes go needs only the links at its end: the kernel follows the others itself, and
+// that takes a system call a link instead of one a name.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -25,7 +27,9 @@ struct Caminhada {
     char feito[CAPACIDADE_CAMINHO]; // the names walked so far, no link among them
     char resto[CAPACIDADE_CAMINHO]; // the names still to walk
     struct stat estado;             // of the last name walked, not followed, when existe
+    struct stat pasta;              // of the folder that holds it, when pasta_vista
     bool existe;
+    bool pasta_vista;
     int saltos;
 };
 
@@ -47,7 +51,8 @@ bool copiar_caminho(char* destino, const char* caminho) {
 bool comecar(Caminhada* caminhada, const char* caminho) {
     caminhada->feito[0] = caminho[0] == '/' ? '/' : '\0';
     caminhada->feito[1] = '\0';
-    caminhada->existe = true;
+    caminhada->existe = false;
+    caminhada->pasta_vista = false;
     caminhada->saltos = 0;
     return copiar_caminho(caminhada->resto, caminho);
 }
@@ -95,9 +100,24 @@ bool seguir(Caminhada* caminhada, const char* candidato) {
     }
     memcpy(caminhada->resto, resto, static_cast<size_t>(escritos) + 1);
     if (alvo[0] == '/') {
+        // Walked again from the root: nothing walked so far describes where the walk now is.
         memcpy(caminhada->feito, "/", 2);
+        caminhada->existe = false;
     }
     return true;
+}
+
+// Joins a link's target to the folder of the link, unless the target is absolute.
+bool juntar_alvo(const char* ligacao, const char* alvo, char* destino) {
+    const char* const barra = strrchr(ligacao, '/');
+    int escritos = 0;
+    if (alvo[0] == '/' || barra == nullptr) {
+        escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%s", alvo);
+    } else {
+        escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%.*s/%s",
+                            static_cast<int>(barra - ligacao), ligacao, alvo);
+    }
+    return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
 }
 
 bool de_outro(const struct stat& estado, uid_t utilizador) {
@@ -107,6 +127,9 @@ bool de_outro(const struct stat& estado, uid_t utilizador) {
 // Where nothing lies at candidato, nothing beneath can be a link: the rest is the end as it
 // stands.
 Fim chegar_a_nada(Caminhada* caminhada, const char* candidato) {
+    // The last name walked holds the missing one, unless more names are missing after it.
+    caminhada->pasta = caminhada->estado;
+    caminhada->pasta_vista = caminhada->existe && caminhada->resto[0] == '\0';
     caminhada->existe = false;
     if (caminhada->resto[0] == '\0') {
         memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
@@ -115,9 +138,9 @@ Fim chegar_a_nada(Caminhada* caminhada, const char* candidato) {
     return juntar(candidato, caminhada->resto, caminhada->feito) ? Fim::chegou : Fim::falhou;
 }
 
-// Walks the path to its end. With ver_donos, stops at the first link that belongs to neither
-// utilizador nor root, before following it.
-Fim caminhar(Caminhada* caminhada, bool ver_donos, uid_t utilizador) {
+// Walks the path to its end, stopping at the first link that belongs to neither utilizador nor
+// root, before following it.
+Fim caminhar(Caminhada* caminhada, uid_t utilizador) {
     while (caminhada->resto[0] != '\0') {
         char nome[CAPACIDADE_CAMINHO];
         char candidato[CAPACIDADE_CAMINHO];
@@ -134,11 +157,13 @@ Fim caminhar(Caminhada* caminhada, bool ver_donos, uid_t utilizador) {
         }
         if (!S_ISLNK(estado.st_mode)) {
             memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
+            caminhada->pasta = caminhada->estado;
+            caminhada->pasta_vista = caminhada->existe;
             caminhada->estado = estado;
             caminhada->existe = true;
             continue;
         }
-        if (ver_donos && de_outro(estado, utilizador)) {
+        if (de_outro(estado, utilizador)) {
             memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
             return Fim::alheio;
         }
@@ -183,12 +208,29 @@ int mesmo_ficheiro(const Identidade& a, const Identidade& b) {
 }
 
 int resolver_ligacoes(const char* caminho, char* destino) {
-    Caminhada caminhada;
-    if (!comecar(&caminhada, caminho) || caminhar(&caminhada, false, 0) != Fim::chegou) {
+    char atual[CAPACIDADE_CAMINHO];
+    if (!copiar_caminho(atual, caminho)) {
         return 0;
     }
-    memcpy(destino, caminhada.feito, strlen(caminhada.feito) + 1);
-    return 1;
+    for (int salto = 0; salto <= SALTOS_MAXIMOS; ++salto) {
+        char alvo[CAPACIDADE_CAMINHO];
+        const ssize_t tamanho = readlink(atual, alvo, sizeof alvo - 1);
+        if (tamanho < 0) {
+            // Not a link (EINVAL), or nothing there yet (ENOENT): this is the final file.
+            if (errno != EINVAL && errno != ENOENT) {
+                return 0;
+            }
+            memcpy(destino, atual, strlen(atual) + 1);
+            return 1;
+        }
+        alvo[tamanho] = '\0';
+        if (!juntar_alvo(atual, alvo, destino)) {
+            return 0;
+        }
+        memcpy(atual, destino, strlen(destino) + 1);
+    }
+    errno = ELOOP;
+    return 0;
 }
 
 void obter_pasta(const char* caminho, char* pasta) {
@@ -205,12 +247,13 @@ void obter_pasta(const char* caminho, char* pasta) {
 }
 
 int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
-    const uid_t utilizador = geteuid();
+    // The program never changes its user: asked once.
+    static const uid_t utilizador = geteuid();
     Caminhada caminhada;
     if (!comecar(&caminhada, caminho)) {
         return 0;
     }
-    const Fim fim = caminhar(&caminhada, true, utilizador);
+    const Fim fim = caminhar(&caminhada, utilizador);
     if (fim == Fim::falhou) {
         return 0;
     }
@@ -219,9 +262,11 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
         return 1;
     }
     if (com_pasta) {
+        // The walk has looked at the folder already, unless it started there.
         obter_pasta(caminhada.feito, alheio);
         struct stat pasta {};
-        if (stat(alheio, &pasta) == 0 && de_outro(pasta, utilizador)) {
+        const bool vista = caminhada.pasta_vista || stat(alheio, &pasta) == 0;
+        if (vista && de_outro(caminhada.pasta_vista ? caminhada.pasta : pasta, utilizador)) {
             return 1;
         }
     }
@@ -232,11 +277,7 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
     return 0;
 }
 
-int obter_destino(const char* caminho, Destino* destino) {
-    char final[CAPACIDADE_CAMINHO];
-    if (resolver_ligacoes(caminho, final) == 0) {
-        return 0;
-    }
+int obter_destino(const char* final, Destino* destino) {
     struct stat estado {};
     destino->existe = stat(final, &estado) == 0;
     destino->nome[0] = '\0';

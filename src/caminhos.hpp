@@ -32,10 +32,11 @@ int identidades_iguais(const Identidade& a, const Identidade& b);
 // 1 when both identify the same file, whatever its size and time: the same device and inode.
 int mesmo_ficheiro(const Identidade& a, const Identidade& b);
 
-// Follows caminho through its symbolic links, wherever on the way they stand, to the file that
-// finally holds the bytes (which need not exist yet), a relative target being taken from its
-// link's folder, and writes that path into destino, of CAPACIDADE_CAMINHO bytes: no link is left
-// in it. 0 when the links loop, a path is too long or a step cannot be looked at.
+// Follows caminho through the symbolic links at its end to the file that finally holds the bytes
+// (which need not exist yet), a relative target being taken from its link's folder, and writes
+// that path into destino, of CAPACIDADE_CAMINHO bytes: its last name is no link, and a link in a
+// folder's place on the way is left for the kernel to follow. 0 when the links loop, a path is
+// too long or a step cannot be looked at.
 int resolver_ligacoes(const char* caminho, char* destino);
 
 // What a path leads to, so that two paths can be told to lead to one file, also to one that does
@@ -48,9 +49,9 @@ struct Destino {
     char nome[CAPACIDADE_CAMINHO]; // when it does not exist
 };
 
-// Fills *destino for caminho. 0 when the links cannot be followed, or neither the file nor the
-// folder that would hold it is there.
-int obter_destino(const char* caminho, Destino* destino);
+// Fills *destino for final, a path whose links resolver_ligacoes followed. 0 when neither the
+// file nor the folder that would hold it is there.
+int obter_destino(const char* final, Destino* destino);
 
 // 1 when both lead to one file.
 int mesmo_destino(const Destino& a, const Destino& b);

@@ -566,33 +566,41 @@ bool bloquear(const char* pasta) {
     return false;
 }
 
-// The data folder, and the folder of each data file at the end of its links: two programs
-// whose data folders link into one shared folder must not both write there.
-bool bloquear_pastas_dos_dados() {
+// The data folder, and the folder of each data file at the end of its links (finais, the data
+// paths with their links followed; "" for one that cannot be followed): two programs whose data
+// folders link into one shared folder must not both write there.
+bool bloquear_pastas_dos_dados(const char (*finais)[CAPACIDADE_CAMINHO]) {
     if (!bloquear(PASTA_DADOS)) {
         return false;
     }
-    for (const FicheiroDados& ficheiro : FICHEIROS) {
-        char destino[CAPACIDADE_CAMINHO];
-        char pasta[CAPACIDADE_CAMINHO];
-        if (resolver_ligacoes(ficheiro.caminho, destino) == 0) {
+    // The folders named so far, so that the usual case, every file in data, opens nothing more.
+    char pastas[TOTAL_FICHEIROS][CAPACIDADE_CAMINHO];
+    int total = 0;
+    for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
+        char* const pasta = pastas[total];
+        if (finais[i][0] == '\0') {
             continue;
         }
-        obter_pasta(destino, pasta);
-        if (!bloquear(pasta)) {
+        obter_pasta(finais[i], pasta);
+        bool nova = strcmp(pasta, PASTA_DADOS) != 0;
+        for (int j = 0; nova && j < total; ++j) {
+            nova = strcmp(pastas[j], pasta) != 0;
+        }
+        if (nova && !bloquear(pasta)) {
             return false;
         }
+        total += nova ? 1 : 0;
     }
     return true;
 }
 
 // Two data paths that are one file would have each save of one table replace the other's,
 // also when that file is yet to be created.
-bool recusar_o_mesmo_ficheiro() {
+bool recusar_o_mesmo_ficheiro(const char (*finais)[CAPACIDADE_CAMINHO]) {
     Destino destinos[TOTAL_FICHEIROS];
     bool conhecido[TOTAL_FICHEIROS];
     for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
-        conhecido[i] = obter_destino(FICHEIROS[i].caminho, &destinos[i]) != 0;
+        conhecido[i] = finais[i][0] != '\0' && obter_destino(finais[i], &destinos[i]) != 0;
     }
     for (int a = 0; a < TOTAL_FICHEIROS; ++a) {
         for (int b = a + 1; b < TOTAL_FICHEIROS; ++b) {
@@ -612,7 +620,13 @@ int abrir_pasta_dados() {
     if (!recusar_alheios()) {
         return 0;
     }
-    if (!bloquear_pastas_dos_dados() || !recusar_o_mesmo_ficheiro()) {
+    char finais[TOTAL_FICHEIROS][CAPACIDADE_CAMINHO];
+    for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
+        if (resolver_ligacoes(FICHEIROS[i].caminho, finais[i]) == 0) {
+            finais[i][0] = '\0';
+        }
+    }
+    if (!bloquear_pastas_dos_dados(finais) || !recusar_o_mesmo_ficheiro(finais)) {
         libertar_pastas();
         return 0;
     }

@@ -64,7 +64,7 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::create_symlink("reais", "data/atalho");
                         fs::create_symlink("atalho/plantas.csv", "data/plantas.csv");
                     },
-                    "data/plantas.csv", "data/reais/plantas.csv"},
+                    "data/plantas.csv", "data/atalho/plantas.csv"},
         CasoLigacao{"AbsoluteLink",
                     [] { fs::create_symlink("/tmp/hortivante-alvo.csv", "data/plantas.csv"); },
                     "data/plantas.csv", "/tmp/hortivante-alvo.csv"},
@@ -144,10 +144,14 @@ TEST(Destino, TellsWhenTwoPathsLeadToOneFileAlsoOneNotYetCreated) {
          {Caso{"data/a", "data/b", 1}, Caso{"data/a", "data/sub/c", 1}, Caso{"data/d", "data/e", 1},
           Caso{"data/comum", "data/d", 1}, Caso{"data/atalho/x", "data/sub/x", 1},
           Caso{"data/a", "data/d", 0}, Caso{"data/sub/x", "data/x", 0}}) {
+        char final_um[CAPACIDADE_CAMINHO];
+        char final_outro[CAPACIDADE_CAMINHO];
+        ASSERT_EQ(resolver_ligacoes(caso.um, final_um), 1) << caso.um;
+        ASSERT_EQ(resolver_ligacoes(caso.outro, final_outro), 1) << caso.outro;
         Destino um{};
         Destino outro{};
-        ASSERT_EQ(obter_destino(caso.um, &um), 1) << caso.um;
-        ASSERT_EQ(obter_destino(caso.outro, &outro), 1) << caso.outro;
+        ASSERT_EQ(obter_destino(final_um, &um), 1) << caso.um;
+        ASSERT_EQ(obter_destino(final_outro, &outro), 1) << caso.outro;
         EXPECT_EQ(mesmo_destino(um, outro), caso.mesmo) << caso.um << " " << caso.outro;
     }
     Destino nenhum{};
