@@ -21,6 +21,9 @@ namespace {
 // As many links as the kernel follows in one path.
 constexpr int SALTOS_MAXIMOS = 40;
 
+uid_t utilizador_efetivo = 0;
+bool utilizador_conhecido = false;
+
 // One path followed through its symbolic links, one name at a time, as the kernel follows it:
 // a link may stand anywhere on the way, in a folder's place as well as at the end.
 struct Caminhada {
@@ -181,6 +184,16 @@ Fim caminhar(Caminhada* caminhada, uid_t utilizador) {
     return Fim::chegou;
 }
 
+// The program never changes its user: asked once. A plain flag, not a function-local
+// static, whose guard would tie the binary to the C++ runtime library.
+uid_t obter_utilizador() {
+    if (!utilizador_conhecido) {
+        utilizador_efetivo = geteuid();
+        utilizador_conhecido = true;
+    }
+    return utilizador_efetivo;
+}
+
 } // namespace
 
 Identidade identidade_de(const struct stat& estado) {
@@ -247,8 +260,7 @@ void obter_pasta(const char* caminho, char* pasta) {
 }
 
 int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
-    // The program never changes its user: asked once.
-    static const uid_t utilizador = geteuid();
+    const uid_t utilizador = obter_utilizador();
     Caminhada caminhada;
     if (!comecar(&caminhada, caminho)) {
         return 0;
