@@ -318,6 +318,17 @@ void escrever_ficheiro(const std::string& caminho, const std::string& bytes) {
     }
 }
 
+void ocupar_nome(const std::string& pasta, const std::string& ocupado) {
+    const std::string caminho = pasta + "/" + ocupado.substr(0, ocupado.find_first_of("/@"));
+    if (ocupado.back() == '/') {
+        std::filesystem::create_directory(caminho);
+    } else if (ocupado.back() == '@') {
+        std::filesystem::create_symlink("nada", caminho);
+    } else {
+        escrever_ficheiro(caminho, "copia antiga " + ocupado + "\n");
+    }
+}
+
 PastaTemporaria::PastaTemporaria()
     : caminho_(criar_pasta("hortivante-teste-XXXXXX")),
       anterior_(std::filesystem::current_path().string()) {

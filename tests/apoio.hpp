@@ -53,6 +53,10 @@ std::string ler_ficheiro(const std::string& caminho);
 bool existe(const std::string& caminho);
 void escrever_ficheiro(const std::string& caminho, const std::string& bytes);
 
+// Takes a name in pasta, as a name search must pass it over: "x/" puts a folder at x, "x@" a
+// dangling link, and a bare "x" a file holding "copia antiga x".
+void ocupar_nome(const std::string& pasta, const std::string& ocupado);
+
 // What one run of the program left: its standard output and error, and how it ended (the exit
 // status, or 128 + the signal that killed it).
 struct Execucao {

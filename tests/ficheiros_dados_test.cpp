@@ -386,7 +386,7 @@ TEST_F(FicheirosDados, ATaskRefusedForAFullListIsNotCompleted) {
 TEST_F(FicheirosDados, ACopyGoesToTheFirstFreeNumberedName) {
     struct Caso {
         const char* nome;
-        std::vector<std::string> ocupados;
+        std::vector<std::string> ocupados; // as apoio::ocupar_nome takes them
         const char* copia;
     };
     for (const Caso& caso : {
@@ -405,14 +405,7 @@ TEST_F(FicheirosDados, ACopyGoesToTheFirstFreeNumberedName) {
         fs::remove_all("data");
         fs::create_directory("data");
         for (const std::string& ocupado : caso.ocupados) {
-            const std::string caminho = "data/" + ocupado.substr(0, ocupado.find_first_of("/@"));
-            if (ocupado.back() == '/') {
-                fs::create_directory(caminho);
-            } else if (ocupado.back() == '@') {
-                fs::create_symlink("nada", caminho);
-            } else {
-                apoio::escrever_ficheiro(caminho, "copia antiga " + ocupado + "\n");
-            }
+            apoio::ocupar_nome("data", ocupado);
         }
         const auto antes = apoio::conteudo_da_pasta("data");
         escrever("cabecalho\n", "", "");

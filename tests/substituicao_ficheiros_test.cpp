@@ -49,7 +49,7 @@ class Substituicoes : public testing::Test {
 TEST_F(Substituicoes, AFreeNameIsTheFirstOfTheSeriesWhereNothingLies) {
     struct Caso {
         const char* nome;
-        std::vector<std::string> ocupados; // "x/" a folder, "x@" a dangling link, else a file
+        std::vector<std::string> ocupados; // as apoio::ocupar_nome takes them
         const char* livre;
     };
     for (const Caso& caso : {
@@ -63,14 +63,7 @@ TEST_F(Substituicoes, AFreeNameIsTheFirstOfTheSeriesWhereNothingLies) {
         fs::remove_all("serie");
         fs::create_directory("serie");
         for (const std::string& ocupado : caso.ocupados) {
-            const std::string caminho = "serie/" + ocupado.substr(0, ocupado.find_first_of("/@"));
-            if (ocupado.back() == '/') {
-                fs::create_directory(caminho);
-            } else if (ocupado.back() == '@') {
-                fs::create_symlink("nada", caminho);
-            } else {
-                apoio::escrever_ficheiro(caminho, "");
-            }
+            apoio::ocupar_nome("serie", ocupado);
         }
         char nome[CAPACIDADE_CAMINHO];
         EXPECT_EQ(escolher_nome_livre("serie/f", ".bak", nome), 1) << caso.nome;
