@@ -40,7 +40,8 @@ bool ja_bloqueada(const struct stat& estado) {
     return false;
 }
 
-Bloqueio recusar(int descritor, Bloqueio bloqueio) {
+// A folder not kept locked by this descriptor: it is closed, and the answer given.
+Bloqueio fechar_e_responder(int descritor, Bloqueio bloqueio) {
     close(descritor);
     return bloqueio;
 }
@@ -56,16 +57,17 @@ Bloqueio bloquear_pasta(const char* pasta) {
     }
     struct stat estado {};
     if (fstat(descritor, &estado) != 0) {
-        return recusar(descritor, Bloqueio::impossivel);
+        return fechar_e_responder(descritor, Bloqueio::impossivel);
     }
     if (ja_bloqueada(estado)) {
-        return recusar(descritor, Bloqueio::tomado);
+        return fechar_e_responder(descritor, Bloqueio::tomado);
     }
     if (total_pastas == MAX_PASTAS) {
-        return recusar(descritor, Bloqueio::impossivel);
+        return fechar_e_responder(descritor, Bloqueio::impossivel);
     }
     if (flock(descritor, LOCK_EX | LOCK_NB) != 0) {
-        return recusar(descritor, errno == EWOULDBLOCK ? Bloqueio::ocupado : Bloqueio::impossivel);
+        return fechar_e_responder(descritor,
+                                  errno == EWOULDBLOCK ? Bloqueio::ocupado : Bloqueio::impossivel);
     }
     PastaBloqueada& bloqueada = pastas[total_pastas++];
     bloqueada.descritor = descritor;

@@ -313,13 +313,16 @@ bool copiar_alterado(int indice) {
     const int origem = open(ficheiro.caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     struct stat estado {};
     char copia[CAPACIDADE_CAMINHO];
-    const bool feita = origem >= 0 && fstat(origem, &estado) == 0 && S_ISREG(estado.st_mode) &&
-                       fazer_copia(origem, estado, ficheiro, copia);
+    const bool legivel = origem >= 0 && fstat(origem, &estado) == 0 && S_ISREG(estado.st_mode);
+    if (!legivel) {
+        // Nothing to copy from: the message names the copy that would have been made.
+        escolher_nome_livre(ficheiro.caminho, SUFIXO_COPIA, copia);
+    }
+    const bool feita = legivel && fazer_copia(origem, estado, ficheiro, copia);
     if (origem >= 0) {
         close(origem);
     }
     if (!feita) {
-        escolher_nome_livre(ficheiro.caminho, SUFIXO_COPIA, copia);
         printf("Erro ao criar a cópia %s\n", copia);
         return false;
     }

@@ -79,7 +79,8 @@ int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha);
 // Copies the open file origem, from its first byte, to copia (where nothing lies) through a
 // temporary file, and syncs the copy's folder; the copy takes the attributes of the file at
 // modelo, which estado describes. bloco, of capacidade bytes, is the buffer. 0 when no whole copy
-// was made: nothing is left at copia or at a temporary name.
+// was made, then nothing is left at copia or at a temporary name; also 0 when the copy is in place
+// but its folder could not be synced.
 int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, const char* copia,
                     char* bloco, int capacidade);
 
