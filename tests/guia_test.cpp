@@ -17,9 +17,11 @@
 #include "apoio.hpp"
 #include "utils.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -90,12 +92,10 @@ bool acaba_em(const std::string& texto, const std::string& fim) {
 
 // The prompt that a line of a session begins with, or "" for a line that the program wrote.
 std::string pergunta_no_inicio(const std::string& linha) {
-    for (const char* pergunta : PERGUNTAS) {
-        if (comeca_por(linha, pergunta)) {
-            return pergunta;
-        }
-    }
-    return "";
+    const auto* const achada =
+        std::find_if(std::begin(PERGUNTAS), std::end(PERGUNTAS),
+                     [&linha](const char* pergunta) { return comeca_por(linha, pergunta); });
+    return achada == std::end(PERGUNTAS) ? "" : *achada;
 }
 
 // Splits a session as the screen shows it into what was typed and what the program wrote.
@@ -119,7 +119,7 @@ Sessao separar(const std::vector<std::string>& bloco) {
 
 TEST(Guia, EverySessionItShowsIsWhatTheProgramPrintsForItsAnswers) {
     const std::vector<std::vector<std::string>> blocos = blocos_de_sessao();
-    ASSERT_FALSE(blocos.empty()) << "no session block (" << ABRE_SESSAO << ") in " << HORTIVANTE_GUIA;
+    ASSERT_FALSE(blocos.empty()) << "no session block in " << HORTIVANTE_GUIA;
     apoio::PastaTemporaria pasta;
     fs::create_directory("data");
     for (std::size_t i = 0; i < blocos.size(); ++i) {
@@ -147,7 +147,8 @@ std::map<std::string, std::string> dias_da_tabela() {
         for (std::size_t i = 0; i + 1 < celulas.size(); ++i) {
             std::smatch achada;
             if (std::regex_search(celulas[i], achada, data)) {
-                const std::string numero = std::regex_replace(celulas[i + 1], std::regex(" "), "");
+                std::string numero = celulas[i + 1];
+                std::erase(numero, ' ');
                 dias[achada.str()] = numero;
             }
         }
@@ -172,13 +173,15 @@ TEST(Guia, DayNumberTableIsTheProgramsConversion) {
 // A full watering table for three plants, as the guide's check of which waterings may go: 500
 // lines on days 0 to 83, the plants in turn, so that each plant's last line is one of the last
 // three and Rosa's line before its last is one day earlier.
+const char* const PLANTAS = "1,Rosa,Rosa gallica,01/03/2026,3,0\n"
+                            "2,Manjericão,Ocimum basilicum,15/03/2026,2,0\n"
+                            "3,Hortelã,Mentha,15/03/2026,7,0\n";
+
 class RegasAntigas : public testing::Test {
   protected:
     void SetUp() override {
         fs::create_directory("data");
-        apoio::escrever_ficheiro("data/plantas.csv", "1,Rosa,Rosa gallica,01/03/2026,3,0\n"
-                                                     "2,Manjericão,Ocimum basilicum,15/03/2026,2,0\n"
-                                                     "3,Hortelã,Mentha,15/03/2026,7,0\n");
+        apoio::escrever_ficheiro("data/plantas.csv", PLANTAS);
         apoio::escrever_ficheiro("data/tarefas.csv", "");
         for (int i = 0; i < 500; ++i) {
             linhas_.push_back(std::to_string(i + 1) + "," + std::to_string(i % 3 + 1) + "," +
