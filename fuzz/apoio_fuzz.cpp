@@ -8,6 +8,7 @@
 
 #include "apoio_fuzz.hpp"
 
+#include "constantes.hpp"
 #include "ficheiros_dados.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
@@ -25,7 +26,8 @@
 
 namespace apoio_fuzz {
 
-const char* const FICHEIROS[3] = {"data/plantas.csv", "data/regas.csv", "data/tarefas.csv"};
+const char* const FICHEIROS[3] = {apoio::FICHEIRO_PLANTAS, apoio::FICHEIRO_REGAS,
+                                  apoio::FICHEIRO_TAREFAS};
 
 namespace {
 
@@ -152,7 +154,7 @@ void escrever_exemplo(const char* conjunto) {
         for (int i = 0; i < 3; ++i) {
             // data/plantas.csv comes from tests/exemplos/<conjunto>/plantas.csv.
             const std::string caminho =
-                std::string(HORTIVANTE_EXEMPLOS) + "/" + conjunto + (FICHEIROS[i] + strlen("data"));
+                std::string(HORTIVANTE_EXEMPLOS) + "/" + conjunto + "/" + apoio::NOMES_DADOS[i];
             exemplo[i] = ler(caminho.c_str());
         }
         exemplo_lido = conjunto;
@@ -190,7 +192,8 @@ std::string verificar_pasta(bool copias_permitidas) {
         if (nome == "." || nome == "..") {
             continue;
         }
-        if (nome == "plantas.csv" || nome == "regas.csv" || nome == "tarefas.csv") {
+        if (nome == apoio::NOMES_DADOS[0] || nome == apoio::NOMES_DADOS[1] ||
+            nome == apoio::NOMES_DADOS[2]) {
             ++dados;
         } else if (copias_permitidas && e_copia(nome)) {
             copias += nome + "\n";
