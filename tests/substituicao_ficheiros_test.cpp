@@ -52,6 +52,7 @@ TEST_F(Substituicoes, AFreeNameIsTheFirstOfTheSeriesWhereNothingLies) {
     for (const Caso& caso : {
              Caso{"nothing there", {}, "f.bak"},
              Caso{"the first taken", {"f.bak"}, "f.bak.1"},
+             Caso{"the first two taken", {"f.bak", "f.bak.1"}, "f.bak.2"},
              Caso{"a gap is filled", {"f.bak", "f.bak.2"}, "f.bak.1"},
              Caso{"a folder and a dangling link take their names",
                   {"f.bak/", "f.bak.1@"},
@@ -145,21 +146,20 @@ TEST_F(Substituicoes, NoTemporaryFileBesideAFolderThatIsMissing) {
               (std::map<std::string, std::string>{{"ligacao", "<ligação> em_falta/f"}}));
 }
 
+// Which bits a new file takes is the rule of atributos_ficheiros, tested there over its table of
+// modes and umasks; here, that a replacement passes its model on. A read-only model shows that its
+// bytes are still written once the bits are set.
 TEST_F(Substituicoes, AReplacedFileKeepsItsModelsBitsAndANewOneHasThoseOfAPlainCreate) {
-    for (const mode_t modo : {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0664}}) {
-        apoio::escrever_ficheiro("f", "antigo");
-        ASSERT_EQ(chmod("f", modo), 0);
-        ASSERT_EQ(substituir("f", "novo"), 1);
-        EXPECT_EQ(modo_de("f"), modo);
-    }
-    for (const mode_t mascara : {mode_t{022}, mode_t{0}, mode_t{077}}) {
-        std::remove("novo");
-        const mode_t anterior = umask(mascara);
-        const int feito = substituir("novo", "bytes");
-        umask(anterior);
-        ASSERT_EQ(feito, 1);
-        EXPECT_EQ(modo_de("novo"), 0666 & ~mascara) << mascara;
-    }
+    apoio::escrever_ficheiro("f", "antigo");
+    ASSERT_EQ(chmod("f", 0444), 0);
+    ASSERT_EQ(substituir("f", "novo"), 1);
+    EXPECT_EQ(modo_de("f"), 0444u);
+    EXPECT_EQ(apoio::ler_ficheiro("f"), "novo");
+    const mode_t anterior = umask(077);
+    const int feito = substituir("novo", "bytes");
+    umask(anterior);
+    ASSERT_EQ(feito, 1);
+    EXPECT_EQ(modo_de("novo"), 0600u);
 }
 
 // A rename that fails stops the group: a non-empty folder at b/z blocks the second.
