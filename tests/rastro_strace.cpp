@@ -22,6 +22,11 @@ bool e_palavra(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
 }
 
+// strace writes its hex digits in lower case.
+bool e_digito_hexa(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+}
+
 // The bytes of "\xHH\xHH...", or nothing when hexa is not that.
 std::optional<std::string> bytes_de(const std::string& hexa) {
     if (hexa.size() % 4 != 0) {
@@ -29,15 +34,11 @@ std::optional<std::string> bytes_de(const std::string& hexa) {
     }
     std::string bytes;
     for (size_t i = 0; i < hexa.size(); i += 4) {
-        const std::string digitos = hexa.substr(i + 2, 2);
-        if (hexa.compare(i, 2, "\\x") != 0 ||
-            !std::isxdigit(static_cast<unsigned char>(digitos[0])) ||
-            !std::isxdigit(static_cast<unsigned char>(digitos[1])) ||
-            std::isupper(static_cast<unsigned char>(digitos[0])) != 0 ||
-            std::isupper(static_cast<unsigned char>(digitos[1])) != 0) {
+        if (hexa.compare(i, 2, "\\x") != 0 || !e_digito_hexa(hexa[i + 2]) ||
+            !e_digito_hexa(hexa[i + 3])) {
             return std::nullopt;
         }
-        bytes.push_back(static_cast<char>(std::stoi(digitos, nullptr, 16)));
+        bytes.push_back(static_cast<char>(std::stoi(hexa.substr(i + 2, 2), nullptr, 16)));
     }
     return bytes;
 }

@@ -143,8 +143,7 @@ TEST_F(OutroUtilizador, AFolderThatExistsButCannotBeOpenedForTheLockStopsTheProg
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
-        fs::remove_all("data");
-        ProgramaNoExemplo::SetUp();
+        recomecar();
         caso.preparar();
         dar_ao_utilizador(pasta());
         const auto antes = apoio::conteudo_da_pasta("data");
