@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -202,20 +203,20 @@ TEST_F(Partilha, TwoFoldersLinkedIntoOneSharedFolderNeverRunAtOnce) {
         bool absoluta;
     };
     const Caso casos[] = {
-        {"every data file, by relative links", {"plantas.csv", "regas.csv", "tarefas.csv"}, false},
+        {"every data file, by relative links",
+         {std::begin(apoio::NOMES_DADOS), std::end(apoio::NOMES_DADOS)},
+         false},
         {"only the tasks, by an absolute link", {"tarefas.csv"}, true},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         fs::remove_all("partilhada");
         fs::create_directory("partilhada");
-        apoio::escrever_ficheiro("partilhada/plantas.csv", apoio::exemplo("plantas.csv"));
-        apoio::escrever_ficheiro("partilhada/regas.csv", apoio::exemplo("regas.csv"));
-        apoio::escrever_ficheiro("partilhada/tarefas.csv", apoio::exemplo("tarefas.csv"));
+        apoio::escrever_exemplo("partilhada");
         for (const char* trabalho : {"um", "dois"}) {
             fs::remove_all(trabalho);
             fs::create_directories(std::string(trabalho) + "/data");
-            for (const char* nome : {"plantas.csv", "regas.csv", "tarefas.csv"}) {
+            for (const char* nome : apoio::NOMES_DADOS) {
                 apoio::escrever_ficheiro(std::string(trabalho) + "/data/" + nome, "");
             }
             for (const char* nome : caso.ligados) {
