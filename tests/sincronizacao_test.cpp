@@ -27,6 +27,7 @@ using apoio::GUARDADO;
 using apoio::NOVA_TAREFA;
 
 using Partilha = apoio::ProgramaNoExemplo;
+using Programa = apoio::ProgramaNoExemplo;
 
 // Before the first "Dados guardados com sucesso!" of a run, every data file it covers is on the
 // disk, written or not, and so are data and the working folder: a run killed after an earlier
@@ -117,7 +118,7 @@ TEST_F(Partilha, AConfirmationCoversOnlyWhatIsOnTheDiskAndLaterSavesSyncOnlyWhat
 // renames: the next save must write those files again and sync the folder, even when nothing
 // changed since, before it says the data were saved. The first sync of data/ is the one the
 // first save of a run makes of what it leaves as it is; the second follows the rename.
-TEST_F(Partilha, AFolderSyncThatFailedIsDoneAgainByTheNextSave) {
+TEST_F(Programa, AFolderSyncThatFailedIsDoneAgainByTheNextSave) {
     if (!apoio::ha_ferramenta("strace")) {
         GTEST_SKIP() << "needs strace, to make one sync fail";
     }
