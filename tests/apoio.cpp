@@ -1,5 +1,6 @@
-// Test support: standard input from real files, standard output captured, a scratch working
-// directory, the example data set, and the program run in it.
+// Test support: standard input from real files, standard output captured, scratch working
+// directories, the example data set, and the one runner of the program and of every other
+// command a test starts.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

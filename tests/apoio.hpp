@@ -1,5 +1,6 @@
-// Test support: standard input from real files, standard output captured, a scratch working
-// directory, the example data set, and the program run in it.
+// Test support: standard input from real files, standard output captured, scratch working
+// directories, the example data set, and the one runner of the program and of every other
+// command a test starts.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -94,8 +95,8 @@ Execucao executar_comando(const std::vector<std::string>& comando, const std::st
                           const std::string& entrada = "",
                           const std::function<void()>& preparar = {});
 
-// The built program, so run in pasta. envoltorio, when given, is a command that runs the program
-// (strace and its options, say): the program's path is added as its last argument.
+// Runs the built program so. envoltorio, when given, is a command that runs the program (strace
+// and its options, say): the program's path is added as its last argument.
 Execucao executar_programa(const std::string& pasta, const std::string& entrada,
                            const std::function<void()>& preparar = {},
                            const std::vector<std::string>& envoltorio = {});
