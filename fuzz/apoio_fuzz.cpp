@@ -8,6 +8,7 @@
 
 #include "apoio_fuzz.hpp"
 
+#include "constantes.hpp"
 #include "ficheiros_dados.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
@@ -25,7 +26,8 @@
 
 namespace apoio_fuzz {
 
-const char* const FICHEIROS[3] = {"data/plantas.csv", "data/regas.csv", "data/tarefas.csv"};
+const char* const FICHEIROS[3] = {apoio::FICHEIRO_PLANTAS, apoio::FICHEIRO_REGAS,
+                                  apoio::FICHEIRO_TAREFAS};
 
 namespace {
 
@@ -38,73 +40,8 @@ FILE* entrada_original = nullptr;
 std::string exemplo_lido;
 std::string exemplo[3];
 
-// The three tables copied out, without the heap: the comparison runs on every input, twice, and
-// text descriptions of full tables cost more than the load itself under the sanitizers.
-struct Fotografia {
-    int plantas;
-    int regas;
-    int tarefas;
-    Planta planta[MAX_PLANTAS];
-    Rega rega[MAX_REGAS];
-    Tarefa tarefa[MAX_TAREFAS];
-};
-
 Fotografia antes;
 Fotografia depois;
-
-void fotografar(Fotografia* f) {
-    f->plantas = 0;
-    while (f->plantas < MAX_PLANTAS &&
-           obter_planta_na_posicao(f->plantas, &f->planta[f->plantas]) != 0) {
-        ++f->plantas;
-    }
-    f->regas = 0;
-    while (f->regas < MAX_REGAS && obter_rega(f->regas + 1, &f->rega[f->regas]) != 0) {
-        ++f->regas;
-    }
-    f->tarefas = 0;
-    while (f->tarefas < MAX_TAREFAS && obter_tarefa(f->tarefas + 1, &f->tarefa[f->tarefas]) != 0) {
-        ++f->tarefas;
-    }
-}
-
-bool iguais(const Planta& a, const Planta& b) {
-    return a.id == b.id && strcmp(a.nome, b.nome) == 0 && strcmp(a.especie, b.especie) == 0 &&
-           strcmp(a.data_plantio, b.data_plantio) == 0 && a.intervalo_rega == b.intervalo_rega &&
-           a.ultima_rega == b.ultima_rega;
-}
-
-bool iguais(const Rega& a, const Rega& b) {
-    return a.id == b.id && a.id_planta == b.id_planta && a.data == b.data &&
-           a.quantidade_ml == b.quantidade_ml;
-}
-
-bool iguais(const Tarefa& a, const Tarefa& b) {
-    return a.id == b.id && strcmp(a.descricao, b.descricao) == 0 &&
-           a.data_prevista == b.data_prevista && a.concluida == b.concluida;
-}
-
-bool iguais(const Fotografia& a, const Fotografia& b) {
-    if (a.plantas != b.plantas || a.regas != b.regas || a.tarefas != b.tarefas) {
-        return false;
-    }
-    for (int i = 0; i < a.plantas; ++i) {
-        if (!iguais(a.planta[i], b.planta[i])) {
-            return false;
-        }
-    }
-    for (int i = 0; i < a.regas; ++i) {
-        if (!iguais(a.rega[i], b.rega[i])) {
-            return false;
-        }
-    }
-    for (int i = 0; i < a.tarefas; ++i) {
-        if (!iguais(a.tarefa[i], b.tarefa[i])) {
-            return false;
-        }
-    }
-    return true;
-}
 
 // Standard output goes nowhere, and without a system call: the menu flushes it before every read.
 ssize_t descartar(void* /*cookie*/, const char* /*bytes*/, size_t tamanho) {
@@ -217,7 +154,7 @@ void escrever_exemplo(const char* conjunto) {
         for (int i = 0; i < 3; ++i) {
             // data/plantas.csv comes from tests/exemplos/<conjunto>/plantas.csv.
             const std::string caminho =
-                std::string(HORTIVANTE_EXEMPLOS) + "/" + conjunto + (FICHEIROS[i] + strlen("data"));
+                std::string(HORTIVANTE_EXEMPLOS) + "/" + conjunto + "/" + apoio::NOMES_DADOS[i];
             exemplo[i] = ler(caminho.c_str());
         }
         exemplo_lido = conjunto;
@@ -255,7 +192,8 @@ std::string verificar_pasta(bool copias_permitidas) {
         if (nome == "." || nome == "..") {
             continue;
         }
-        if (nome == "plantas.csv" || nome == "regas.csv" || nome == "tarefas.csv") {
+        if (nome == apoio::NOMES_DADOS[0] || nome == apoio::NOMES_DADOS[1] ||
+            nome == apoio::NOMES_DADOS[2]) {
             ++dados;
         } else if (copias_permitidas && e_copia(nome)) {
             copias += nome + "\n";
@@ -299,7 +237,7 @@ void esvaziar_pasta_dados() {
 }
 
 void carregar_por_inteiro() {
-    fotografar(&antes);
+    fotografar_tabelas(&antes);
     inicializar_plantas();
     inicializar_regas();
     inicializar_tarefas();
@@ -308,7 +246,7 @@ void carregar_por_inteiro() {
     }
     // A record left unread or refused would make a copy, and leave the tables short.
     verificar_pasta(false);
-    fotografar(&depois);
+    fotografar_tabelas(&depois);
     if (!iguais(antes, depois)) {
         // Only now is it worth describing: the tables as loaded, and their counts before.
         falhar("loading the saved files gives back the same tables",

@@ -1,5 +1,6 @@
-// Test support: standard input from real files, standard output captured, a scratch working
-// directory, the example data set, and the program run in it.
+// Test support: standard input from real files, standard output captured, scratch working
+// directories, the example data set, and the one runner of the program and of every other
+// command a test starts.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -76,7 +77,7 @@ void remover_pasta(const std::string& caminho) {
     }
 }
 
-// No run of the program may take this long: a hang fails the test instead of the whole suite.
+// No run of a command may take this long: a hang fails the test instead of the whole suite.
 constexpr unsigned SEGUNDOS_MAXIMOS = 60;
 
 } // namespace
@@ -145,9 +146,25 @@ void ler_ate_ao_fim(int saida, int erros, Execucao* execucao) {
     }
 }
 
-Execucao executar_programa(const std::string& pasta, const std::string& entrada,
-                           const std::function<void()>& preparar,
-                           const std::vector<std::string>& envoltorio) {
+void iniciar_no_filho(const std::string& pasta, const std::vector<std::string>& comando) {
+    if (chdir(pasta.c_str()) != 0) {
+        _exit(125);
+    }
+    std::vector<std::string> palavras = comando;
+    std::vector<char*> argumentos(palavras.size() + 1, nullptr);
+    std::transform(palavras.begin(), palavras.end(), argumentos.begin(),
+                   [](std::string& palavra) { return palavra.data(); });
+    alarm(SEGUNDOS_MAXIMOS);
+    execvp(argumentos[0], argumentos.data());
+    _exit(NAO_INICIADO);
+}
+
+int estado_de_saida(int estado) {
+    return WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+}
+
+Execucao executar_comando(const std::vector<std::string>& comando, const std::string& pasta,
+                          const std::string& entrada, const std::function<void()>& preparar) {
     const std::string caminho_entrada = escrever_entrada(entrada);
     const int descritor_entrada = open(caminho_entrada.c_str(), O_RDONLY | O_CLOEXEC);
     remover_entrada(caminho_entrada);
@@ -160,11 +177,6 @@ Execucao executar_programa(const std::string& pasta, const std::string& entrada,
         close(descritor_entrada);
         throw std::runtime_error("pipe");
     }
-    std::vector<std::string> comando = envoltorio;
-    comando.push_back(programa());
-    std::vector<char*> argumentos(comando.size() + 1, nullptr);
-    std::transform(comando.begin(), comando.end(), argumentos.begin(),
-                   [](std::string& argumento) { return argumento.data(); });
     fflush(nullptr);
     const pid_t filho = fork();
     if (filho < 0) {
@@ -183,15 +195,10 @@ Execucao executar_programa(const std::string& pasta, const std::string& entrada,
         for (const int descritor : {saida[0], saida[1], erros[0], erros[1]}) {
             close(descritor);
         }
-        if (chdir(pasta.c_str()) != 0) {
-            _exit(125);
-        }
         if (preparar) {
             preparar();
         }
-        alarm(SEGUNDOS_MAXIMOS);
-        execvp(argumentos[0], argumentos.data());
-        _exit(126);
+        iniciar_no_filho(pasta, comando);
     }
     close(descritor_entrada);
     close(saida[1]);
@@ -201,8 +208,16 @@ Execucao executar_programa(const std::string& pasta, const std::string& entrada,
     int estado = 0;
     while (waitpid(filho, &estado, 0) < 0 && errno == EINTR) {
     }
-    execucao.estado = WIFEXITED(estado) ? WEXITSTATUS(estado) : 128 + WTERMSIG(estado);
+    execucao.estado = estado_de_saida(estado);
     return execucao;
+}
+
+Execucao executar_programa(const std::string& pasta, const std::string& entrada,
+                           const std::function<void()>& preparar,
+                           const std::vector<std::string>& envoltorio) {
+    std::vector<std::string> comando = envoltorio;
+    comando.push_back(programa());
+    return executar_comando(comando, pasta, entrada, preparar);
 }
 
 std::map<std::string, std::string> conteudo_da_pasta(const std::string& pasta) {
@@ -294,7 +309,7 @@ std::string exemplo(const std::string& ficheiro, const std::string& conjunto) {
 }
 
 void escrever_exemplo(const std::string& pasta, const std::string& conjunto) {
-    for (const char* ficheiro : {"plantas.csv", "regas.csv", "tarefas.csv"}) {
+    for (const char* ficheiro : NOMES_DADOS) {
         escrever_ficheiro(pasta + "/" + ficheiro, exemplo(ficheiro, conjunto));
     }
 }
@@ -316,6 +331,51 @@ void escrever_ficheiro(const std::string& caminho, const std::string& bytes) {
     if (!saida) {
         throw std::runtime_error("write " + caminho);
     }
+}
+
+void acrescentar(const char* caminho, const std::string& bytes) {
+    const int descritor = open(caminho, O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (descritor < 0) {
+        ADD_FAILURE() << "cannot open " << caminho;
+        return;
+    }
+    EXPECT_EQ(write(descritor, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(descritor);
+}
+
+void substituir_como_editor(const char* caminho, const std::string& bytes) {
+    const std::string novo = std::string(caminho) + ".editor";
+    escrever_ficheiro(novo, bytes);
+    std::filesystem::rename(novo, caminho);
+}
+
+void ligar_plantas_a_reais() {
+    std::filesystem::create_directory("data/reais");
+    std::filesystem::rename(FICHEIRO_PLANTAS, "data/reais/plantas.csv");
+    std::filesystem::create_symlink("reais/plantas.csv", FICHEIRO_PLANTAS);
+}
+
+bool termina_com(const std::string& texto, const std::string& fim) {
+    return texto.size() >= fim.size() &&
+           texto.compare(texto.size() - fim.size(), fim.size(), fim) == 0;
+}
+
+bool ha_acl() {
+    return ha_ferramenta("setfacl") && ha_ferramenta("getfacl");
+}
+
+std::string ler_acl(const std::string& caminho) {
+    return executar_comando({"getfacl", "--omit-header", "--numeric", "--absolute-names", caminho})
+        .saida;
+}
+
+bool dar_acl(const std::string& caminho, const std::string& regras, bool por_omissao) {
+    std::vector<std::string> comando = {"setfacl"};
+    if (por_omissao) {
+        comando.emplace_back("-d");
+    }
+    comando.insert(comando.end(), {"-m", regras, caminho});
+    return executar_comando(comando).estado == 0;
 }
 
 void ocupar_nome(const std::string& pasta, const std::string& ocupado) {
@@ -349,6 +409,11 @@ PastaTemporaria::~PastaTemporaria() {
 void ProgramaNoExemplo::SetUp() {
     std::filesystem::create_directory("data");
     escrever_exemplo("data");
+}
+
+void ProgramaNoExemplo::recomecar() {
+    std::filesystem::remove_all("data");
+    ProgramaNoExemplo::SetUp();
 }
 
 Execucao ProgramaNoExemplo::executar(const std::string& entrada,

@@ -1,9 +1,12 @@
-// Test support: standard input from real files, standard output captured, a scratch working
-// directory, the example data set, and the program run in it.
+// Test support: standard input from real files, standard output captured, scratch working
+// directories, the example data set, and the one runner of the program and of every other
+// command a test starts.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 #pragma once
+
+#include "constantes.hpp"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -53,11 +56,24 @@ std::string ler_ficheiro(const std::string& caminho);
 bool existe(const std::string& caminho);
 void escrever_ficheiro(const std::string& caminho, const std::string& bytes);
 
+// Appends bytes to the file at caminho, as another program may while the program runs; fails the
+// test when it cannot.
+void acrescentar(const char* caminho, const std::string& bytes);
+
+// Replaces the file at caminho as an editor saves: a new file of these bytes renamed over it.
+void substituir_como_editor(const char* caminho, const std::string& bytes);
+
+// data/plantas.csv becomes a link to data/reais/plantas.csv, which holds the plants.
+void ligar_plantas_a_reais();
+
+// Whether texto ends with fim.
+bool termina_com(const std::string& texto, const std::string& fim);
+
 // Takes a name in pasta, as a name search must pass it over: "x/" puts a folder at x, "x@" a
 // dangling link, and a bare "x" a file holding "copia antiga x".
 void ocupar_nome(const std::string& pasta, const std::string& ocupado);
 
-// What one run of the program left: its standard output and error, and how it ended (the exit
+// What one run of a command left: its standard output and error, and how it ended (the exit
 // status, or 128 + the signal that killed it).
 struct Execucao {
     std::string saida;
@@ -65,13 +81,31 @@ struct Execucao {
     int estado;
 };
 
-// Runs the built program in pasta with these bytes as its standard input, read from a real file.
-// preparar runs in the child just before the program starts (limits, signal dispositions);
-// envoltorio, when given, is a command that runs the program (strace and its options, say): the
-// program's path is added as its last argument.
+// The exit status of a command that could not be started at all, as a shell gives it.
+constexpr int NAO_INICIADO = 127;
+
+// The exit status that a waitpid status stands for, or 128 + the signal that killed the child.
+int estado_de_saida(int estado);
+
+// Runs comando (its first word looked up on the PATH) in pasta, with these bytes as its standard
+// input, read from a real file, and waits for its end. preparar runs in the child just before the
+// command starts (limits, signal dispositions). No run may take more than a minute: a hang fails
+// the test instead of the whole suite.
+Execucao executar_comando(const std::vector<std::string>& comando, const std::string& pasta = ".",
+                          const std::string& entrada = "",
+                          const std::function<void()>& preparar = {});
+
+// Runs the built program so. envoltorio, when given, is a command that runs the program (strace
+// and its options, say): the program's path is added as its last argument.
 Execucao executar_programa(const std::string& pasta, const std::string& entrada,
                            const std::function<void()>& preparar = {},
                            const std::vector<std::string>& envoltorio = {});
+
+// For a child that is about to become comando: enters pasta, arms the minute's alarm and starts
+// the command; ends the child with status 125 when it cannot enter pasta, NAO_INICIADO when the
+// command cannot be started.
+[[noreturn]] void iniciar_no_filho(const std::string& pasta,
+                                   const std::vector<std::string>& comando);
 
 // The path of the built program.
 std::string programa();
@@ -86,6 +120,16 @@ bool ha_ferramenta(const char* nome);
 // fails with EFBIG when the signal it raises is ignored (ignorar_sinal), and the signal, left at
 // its default, kills the writer otherwise.
 void limitar_ficheiros_a(rlim_t bytes, bool ignorar_sinal);
+
+// Whether setfacl and getfacl are on the PATH.
+bool ha_acl();
+
+// The file's ACL as getfacl shows it, with numeric identifiers.
+std::string ler_acl(const std::string& caminho);
+
+// Adds these ACL entries to the file's access ACL, or to a folder's default ACL (por_omissao).
+// False when setfacl refuses (a file system that takes no ACL).
+bool dar_acl(const std::string& caminho, const std::string& regras, bool por_omissao = false);
 
 // Every entry under a directory, its path from there ("sub/x.csv") to its bytes: "<pasta>" for a
 // directory, "<ligação> alvo" for a link (not followed), "<especial>" for a FIFO or a device.
@@ -115,6 +159,13 @@ class ProgramaNoExemplo : public testing::Test {
     // Makes data/ when missing and writes the example's files into it; tests call it again to
     // start over.
     void SetUp() override;
+
+    // Removes data/ and writes the example into it afresh.
+    void recomecar();
+
+    const std::string& pasta() const {
+        return pasta_.caminho();
+    }
 
     Execucao executar(const std::string& entrada, const std::function<void()>& preparar = {},
                       const std::vector<std::string>& envoltorio = {}) const;

@@ -19,7 +19,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* const FICHEIROS[] = {"plantas.csv", "regas.csv", "tarefas.csv"};
+using apoio::FICHEIRO_PLANTAS;
+using apoio::FICHEIRO_TAREFAS;
+using apoio::NOMES_DADOS;
 
 // The example's plants and a third one. Plant 3 has no watering, so its last watering (95) moves
 // with its first one today (100); plants 1 and 2 were last watered today already.
@@ -50,7 +52,7 @@ class Gravacao : public apoio::ProgramaNoExemplo {
   protected:
     void SetUp() override {
         ProgramaNoExemplo::SetUp();
-        apoio::escrever_ficheiro("data/plantas.csv", plantas());
+        apoio::escrever_ficheiro(FICHEIRO_PLANTAS, plantas());
     }
 };
 
@@ -72,9 +74,9 @@ TEST_P(CadaComando, RewritesOnlyTheFilesWhoseBytesChange) {
     const Comando& comando = GetParam();
     // The files hold what the program itself writes: loading and leaving must keep them so.
     ASSERT_EQ(executar("8\n").estado, 0);
-    ASSERT_EQ(apoio::ler_ficheiro("data/plantas.csv"), plantas());
+    ASSERT_EQ(apoio::ler_ficheiro(FICHEIRO_PLANTAS), plantas());
     std::vector<Marca> antes;
-    std::transform(std::begin(FICHEIROS), std::end(FICHEIROS), std::back_inserter(antes),
+    std::transform(std::begin(NOMES_DADOS), std::end(NOMES_DADOS), std::back_inserter(antes),
                    [](const char* ficheiro) { return marcar(std::string("data/") + ficheiro); });
     const Marca pasta_antes = marcar("data");
     const auto conteudo_antes = apoio::conteudo_da_pasta("data");
@@ -82,9 +84,9 @@ TEST_P(CadaComando, RewritesOnlyTheFilesWhoseBytesChange) {
     const apoio::Execucao execucao = executar(comando.entrada);
     EXPECT_EQ(execucao.estado, 0) << execucao.saida;
     std::vector<std::string> reescritos;
-    for (size_t i = 0; i < std::size(FICHEIROS); ++i) {
-        if (!(marcar(std::string("data/") + FICHEIROS[i]) == antes[i])) {
-            reescritos.emplace_back(FICHEIROS[i]);
+    for (size_t i = 0; i < std::size(NOMES_DADOS); ++i) {
+        if (!(marcar(std::string("data/") + NOMES_DADOS[i]) == antes[i])) {
+            reescritos.emplace_back(NOMES_DADOS[i]);
         }
     }
     EXPECT_EQ(reescritos, comando.reescritos);
@@ -123,7 +125,7 @@ TEST_F(Gravacao, ALinkedDataFileStaysALinkAndItsFileIsReplaced) {
         {"an absolute link into another folder",
          [](const std::string& fora) {
              apoio::escrever_ficheiro(fora + "/tarefas.csv", apoio::exemplo("tarefas.csv"));
-             fs::create_symlink(fora + "/tarefas.csv", "data/tarefas.csv");
+             fs::create_symlink(fora + "/tarefas.csv", FICHEIRO_TAREFAS);
          },
          "tarefas.csv", com_a_nova.c_str()},
         {"a relative link, reached through another link",
@@ -132,13 +134,11 @@ TEST_F(Gravacao, ALinkedDataFileStaysALinkAndItsFileIsReplaced) {
              apoio::escrever_ficheiro(fora + "/sincronizada/tarefas.csv",
                                       apoio::exemplo("tarefas.csv"));
              fs::create_symlink("sincronizada/tarefas.csv", fora + "/ponte.csv");
-             fs::create_symlink(fora + "/ponte.csv", "data/tarefas.csv");
+             fs::create_symlink(fora + "/ponte.csv", FICHEIRO_TAREFAS);
          },
          "sincronizada/tarefas.csv", com_a_nova.c_str()},
         {"a link whose file does not exist yet",
-         [](const std::string& fora) {
-             fs::create_symlink(fora + "/nova.csv", "data/tarefas.csv");
-         },
+         [](const std::string& fora) { fs::create_symlink(fora + "/nova.csv", FICHEIRO_TAREFAS); },
          "nova.csv", "1,Mondar a horta,130,0\n"},
     };
     for (const Caso& caso : casos) {
@@ -148,7 +148,7 @@ TEST_F(Gravacao, ALinkedDataFileStaysALinkAndItsFileIsReplaced) {
         const std::string fora = pasta_.caminho() + "/fora";
         fs::remove_all(fora);
         fs::create_directory(fora);
-        fs::remove("data/tarefas.csv");
+        fs::remove(FICHEIRO_TAREFAS);
         caso.preparar(fora);
         const auto ligacoes_antes = apoio::conteudo_da_pasta("data");
         const apoio::Execucao execucao = executar("6\nMondar a horta\n130\n8\n");
@@ -165,12 +165,12 @@ TEST_F(Gravacao, ALinkedDataFileStaysALinkAndItsFileIsReplaced) {
 }
 
 TEST_F(Gravacao, AFileOfMode0600StaysSoThroughSaves) {
-    ASSERT_EQ(chmod("data/tarefas.csv", 0600), 0);
+    ASSERT_EQ(chmod(FICHEIRO_TAREFAS, 0600), 0);
     ASSERT_EQ(executar("6\nMondar a horta\n130\n7\n3\n8\n").estado, 0);
     struct stat estado {};
-    ASSERT_EQ(stat("data/tarefas.csv", &estado), 0);
+    ASSERT_EQ(stat(FICHEIRO_TAREFAS, &estado), 0);
     EXPECT_EQ(estado.st_mode & 07777, 0600u);
-    EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"),
+    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_TAREFAS),
               apoio::exemplo("tarefas.csv") + "3,Mondar a horta,130,1\n");
 }
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,7 +30,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using apoio::CARREGADAS_PLANTAS;
+using apoio::CARREGADAS_REGAS;
+using apoio::EM_MEMORIA;
+using apoio::FICHEIRO_PLANTAS;
+using apoio::FICHEIRO_REGAS;
+using apoio::FICHEIRO_TAREFAS;
 using apoio::MENU;
+using apoio::NAO_GUARDADO;
+using apoio::NOVA_TAREFA;
+using apoio::PASTA_OCUPADA;
 
 using Programa = apoio::ProgramaNoExemplo;
 
@@ -39,8 +50,7 @@ TEST_F(Programa, ASecondRunningProgramOnTheSameDataIsTurnedAway) {
     const apoio::Execucao execucao = executar("2\n3\nSalsa\nPetroselinum\n01/01/2026\n2\n8\n");
     close(bloqueio);
     ASSERT_EQ(bloqueada, 0);
-    EXPECT_EQ(execucao.saida,
-              "Erro: a pasta data já está a ser usada por outra execução do programa.\n");
+    EXPECT_EQ(execucao.saida, PASTA_OCUPADA);
     EXPECT_EQ(execucao.estado, 1);
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
 }
@@ -60,27 +70,23 @@ TEST_F(Programa, ADataFileThatCannotBeReadIsNeverOverwritten) {
         const char* nome;
         const char* caminho;
         void (*preparar)(const char* caminho);
-        const char* saida;
+        std::string saida;
     };
     const Caso casos[] = {
-        Caso{"plants file is a directory", "data/plantas.csv",
+        Caso{"plants file is a directory", FICHEIRO_PLANTAS,
              [](const char* caminho) { fs::create_directory(caminho); },
              "Erro: não foi possível ler data/plantas.csv\n"},
-        Caso{"waterings file links to itself", "data/regas.csv",
+        Caso{"waterings file links to itself", FICHEIRO_REGAS,
              [](const char* caminho) { fs::create_symlink("regas.csv", caminho); },
-             "Plantas carregadas: 2\nErro: não foi possível ler data/regas.csv\n"},
-        Caso{"tasks file is a directory", "data/tarefas.csv",
+             std::string(CARREGADAS_PLANTAS) + "Erro: não foi possível ler data/regas.csv\n"},
+        Caso{"tasks file is a directory", FICHEIRO_TAREFAS,
              [](const char* caminho) { fs::create_directories(fs::path(caminho) / "x"); },
-             "Plantas carregadas: 2\nRega registada com sucesso!\n"
-             "Rega registada com sucesso!\nRegas carregadas: 2\n"
-             "Erro: não foi possível ler data/tarefas.csv\n"},
-        Caso{"plants file is a FIFO", "data/plantas.csv",
+             std::string(CARREGADAS_PLANTAS) + CARREGADAS_REGAS +
+                 "Erro: não foi possível ler data/tarefas.csv\n"},
+        Caso{"plants file is a FIFO", FICHEIRO_PLANTAS,
              [](const char* caminho) { ASSERT_EQ(mkfifo(caminho, 0644), 0); },
              "Erro: não foi possível ler data/plantas.csv\n"},
-        Caso{"waterings file links to a device", "data/regas.csv",
-             [](const char* caminho) { fs::create_symlink("/dev/zero", caminho); },
-             "Plantas carregadas: 2\nErro: não foi possível ler data/regas.csv\n"},
-        Caso{"tasks file is a socket", "data/tarefas.csv",
+        Caso{"tasks file is a socket", FICHEIRO_TAREFAS,
              [](const char* caminho) {
                  const int tomada = socket(AF_UNIX, SOCK_STREAM, 0);
                  sockaddr_un endereco{};
@@ -90,9 +96,8 @@ TEST_F(Programa, ADataFileThatCannotBeReadIsNeverOverwritten) {
                            0);
                  close(tomada);
              },
-             "Plantas carregadas: 2\nRega registada com sucesso!\n"
-             "Rega registada com sucesso!\nRegas carregadas: 2\n"
-             "Erro: não foi possível ler data/tarefas.csv\n"},
+             std::string(CARREGADAS_PLANTAS) + CARREGADAS_REGAS +
+                 "Erro: não foi possível ler data/tarefas.csv\n"},
     };
     for (const Caso& caso : casos) {
         SetUp();
@@ -107,6 +112,23 @@ TEST_F(Programa, ADataFileThatCannotBeReadIsNeverOverwritten) {
     }
 }
 
+// The device is a node of the test's own, made in its folder: a link to the system's /dev/zero
+// would have the program lock the system's /dev, and two runs of the suite fail each other.
+TEST_F(Programa, ADataFileLinkedToADeviceIsNeverOverwritten) {
+    fs::create_directory("aparelhos");
+    if (mknod("aparelhos/zero", S_IFCHR | 0666, makedev(1, 5)) != 0) {
+        GTEST_SKIP() << "cannot make a device node here: " << strerror(errno);
+    }
+    fs::remove(FICHEIRO_REGAS);
+    fs::create_symlink("../aparelhos/zero", FICHEIRO_REGAS);
+    const auto antes = apoio::conteudo_da_pasta(".");
+    const apoio::Execucao execucao = executar("1\n8\n");
+    EXPECT_EQ(execucao.saida,
+              std::string(CARREGADAS_PLANTAS) + "Erro: não foi possível ler data/regas.csv\n");
+    EXPECT_EQ(execucao.estado, 1);
+    EXPECT_EQ(apoio::conteudo_da_pasta("."), antes);
+}
+
 TEST_F(Programa, ASaveThatFailsPartWayReplacesNoFile) {
     // The plants take 80 bytes, the waterings 24 and the tasks, with the new one, 92.
     struct Caso {
@@ -118,21 +140,19 @@ TEST_F(Programa, ASaveThatFailsPartWayReplacesNoFile) {
         SetUp();
         // A blank line at its end, which loading passes over, makes the save rewrite the plants
         // file too, although the command changes only the tasks.
-        apoio::escrever_ficheiro("data/plantas.csv", apoio::exemplo("plantas.csv") + "\n");
-        apoio::escrever_ficheiro("data/tarefas.csv", "1,Regar plantas,15,1\n"
-                                                     "2,Adubar a roseira,120,0\n"
-                                                     "3,Podar as sebes,130,0\n");
+        apoio::escrever_ficheiro(FICHEIRO_PLANTAS, apoio::exemplo("plantas.csv") + "\n");
+        apoio::escrever_ficheiro(FICHEIRO_TAREFAS, "1,Regar plantas,15,1\n"
+                                                   "2,Adubar a roseira,120,0\n"
+                                                   "3,Podar as sebes,130,0\n");
         const auto antes = apoio::conteudo_da_pasta("data");
-        const apoio::Execucao execucao = executar(
-            "6\nMondar a horta\n140\n8\n", [&] { apoio::limitar_ficheiros_a(caso.limite, true); });
+        const apoio::Execucao execucao = executar(std::string(NOVA_TAREFA) + "8\n", [&] {
+            apoio::limitar_ficheiros_a(caso.limite, true);
+        });
         const std::string ecra = execucao.saida;
-        const std::string apos_criar = "Tarefa criada com sucesso!\n" + std::string(caso.erro) +
-                                       "Aviso: as alterações continuam em memória e serão "
-                                       "guardadas na próxima gravação bem-sucedida.\n";
+        const std::string apos_criar =
+            "Tarefa criada com sucesso!\n" + std::string(caso.erro) + EM_MEMORIA;
         EXPECT_NE(ecra.find(apos_criar + MENU), std::string::npos) << caso.erro << ecra;
-        EXPECT_NE(ecra.find(std::string(MENU) + caso.erro +
-                            "Erro: os dados não foram guardados. A sair...\n"),
-                  std::string::npos)
+        EXPECT_NE(ecra.find(std::string(MENU) + caso.erro + NAO_GUARDADO), std::string::npos)
             << caso.erro << ecra;
         EXPECT_EQ(ecra.find("Dados guardados"), std::string::npos) << caso.erro;
         EXPECT_EQ(execucao.estado, 1) << caso.erro;
@@ -144,53 +164,20 @@ TEST_F(Programa, ASaveThatFailsPartWayReplacesNoFile) {
 // A load that would drop records (here a repeated identifier) must first keep the file whole in a
 // copy; when the disk refuses the copy, the program ends rather than save over the only record.
 TEST_F(Programa, WhenTheCopyCannotBeWrittenTheProgramEndsWithoutReplacingTheFile) {
-    apoio::escrever_ficheiro("data/regas.csv",
+    apoio::escrever_ficheiro(FICHEIRO_REGAS,
                              apoio::exemplo("regas.csv") + "3,2,101,300\n3,9,102,300\n");
     const auto antes = apoio::conteudo_da_pasta("data");
     const apoio::Execucao execucao =
-        executar("6\nMondar a horta\n140\n8\n", [] { apoio::limitar_ficheiros_a(40, true); });
+        executar(std::string(NOVA_TAREFA) + "8\n", [] { apoio::limitar_ficheiros_a(40, true); });
     EXPECT_EQ(execucao.saida,
-              "Plantas carregadas: 2\n"
-              "Rega registada com sucesso!\nRega registada com sucesso!\n"
-              "Rega registada com sucesso!\n"
-              "Erro: planta com ID 9 não encontrada\n"
-              "Erro ao criar a cópia data/regas.csv.bak\n"
-              "Erro: não há cópia de data/regas.csv; o programa termina sem o substituir.\n");
+              std::string(CARREGADAS_PLANTAS) +
+                  "Rega registada com sucesso!\nRega registada com sucesso!\n"
+                  "Rega registada com sucesso!\n"
+                  "Erro: planta com ID 9 não encontrada\n"
+                  "Erro ao criar a cópia data/regas.csv.bak\n"
+                  "Erro: não há cópia de data/regas.csv; o programa termina sem o substituir.\n");
     EXPECT_EQ(execucao.estado, 1);
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
-}
-
-// A save whose folder sync failed has renamed its files, but a power loss may still undo the
-// renames: the next save must write those files again and sync the folder, even when nothing
-// changed since, before it says the data were saved. The first sync of data/ is the one the
-// first save of a run makes of what it leaves as it is; the second follows the rename.
-TEST_F(Programa, AFolderSyncThatFailedIsDoneAgainByTheNextSave) {
-    if (!apoio::ha_ferramenta("strace")) {
-        GTEST_SKIP() << "needs strace, to make one sync fail";
-    }
-    const std::string pasta = pasta_.caminho() + "/data";
-    const apoio::Execucao execucao =
-        executar("6\nMondar a horta\n140\n8\n", {},
-                 // LeakSanitizer cannot run under ptrace; the sanitizer build's other checks can.
-                 {"strace", "-qq", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", "rastro", "-P", pasta,
-                  "-e", "trace=fsync", "-e", "inject=fsync:error=EIO:when=2"});
-    EXPECT_NE(execucao.saida.find("Tarefa criada com sucesso!\nErro ao escrever data\n"),
-              std::string::npos)
-        << execucao.saida;
-    EXPECT_NE(execucao.saida.find("Opcao: Dados guardados com sucesso!\nDados guardados. A "
-                                  "sair...\n"),
-              std::string::npos)
-        << execucao.saida;
-    EXPECT_EQ(execucao.estado, 0);
-    const std::string rastro = apoio::ler_ficheiro(pasta_.caminho() + "/rastro");
-    size_t sincronizacoes = 0;
-    for (size_t i = rastro.find("fsync("); i != std::string::npos;
-         i = rastro.find("fsync(", i + 1)) {
-        ++sincronizacoes;
-    }
-    EXPECT_EQ(sincronizacoes, 3u) << rastro;
-    EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"),
-              apoio::exemplo("tarefas.csv") + "3,Mondar a horta,140,0\n");
 }
 
 // The program's output is a pipe whose reader has gone: every command is still carried out and
@@ -212,12 +199,12 @@ TEST_F(Programa, AReaderThatGoesAwayStopsNoCommand) {
     const apoio::Execucao execucao =
         executar(muitas_listagens + "6\nMondar a horta\n140\n3\n1 250\n8\n", sem_leitor);
     EXPECT_EQ(execucao.estado, 0);
-    EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"),
+    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_TAREFAS),
               apoio::exemplo("tarefas.csv") + "3,Mondar a horta,140,0\n");
-    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv"), apoio::exemplo("regas.csv") + "3,1,100,250\n");
+    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_REGAS), apoio::exemplo("regas.csv") + "3,1,100,250\n");
 
     fs::remove_all("data");
-    const apoio::Execucao sem_pasta = executar("6\nMondar a horta\n140\n8\n", sem_leitor);
+    const apoio::Execucao sem_pasta = executar(std::string(NOVA_TAREFA) + "8\n", sem_leitor);
     EXPECT_EQ(sem_pasta.estado, 1);
 }
 
@@ -272,21 +259,21 @@ TEST_P(SessaoCompleta, EveryOptionAnsweredPromptByPrompt) {
     waitpid(sessao.filho, &estado, 0);
     fechar(&sessao);
     EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
-    EXPECT_EQ(apoio::ler_ficheiro("data/plantas.csv"), "1,Rosa,Rosa sp,10/05/2026,0,100\n");
-    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv"), "1,1,100,500\n");
-    EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"), "1,Regar plantas,15,1\n");
+    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_PLANTAS), "1,Rosa,Rosa sp,10/05/2026,0,100\n");
+    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_REGAS), "1,1,100,500\n");
+    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_TAREFAS), "1,Regar plantas,15,1\n");
 }
 
 // What the program last read of a file stands only while the path still names that file: one
 // deleted under it, while it waits at the menu, is written again by the next save.
 TEST_F(Programa, ADataFileDeletedWhileTheProgramRunsIsWrittenAgain) {
     struct stat plantas_antes {};
-    ASSERT_EQ(stat("data/plantas.csv", &plantas_antes), 0);
+    ASSERT_EQ(stat(FICHEIRO_PLANTAS, &plantas_antes), 0);
     Sessao sessao = abrir_com_tubos(pasta_.caminho());
     ASSERT_GT(sessao.filho, 0);
     ASSERT_TRUE(esperar(&sessao, "Opcao: ")) << sessao.ecra;
-    fs::remove("data/regas.csv");
-    fs::remove("data/tarefas.csv");
+    fs::remove(FICHEIRO_REGAS);
+    fs::remove(FICHEIRO_TAREFAS);
     const std::string sair = "8\n";
     ASSERT_EQ(write(sessao.escrita, sair.data(), sair.size()), static_cast<ssize_t>(sair.size()));
     EXPECT_TRUE(esperar(&sessao, "Dados guardados com sucesso!\nDados guardados. A sair...\n"))
@@ -296,10 +283,10 @@ TEST_F(Programa, ADataFileDeletedWhileTheProgramRunsIsWrittenAgain) {
     waitpid(sessao.filho, &estado, 0);
     fechar(&sessao);
     EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0) << estado;
-    EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv"), apoio::exemplo("regas.csv"));
-    EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"), apoio::exemplo("tarefas.csv"));
+    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_REGAS), apoio::exemplo("regas.csv"));
+    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_TAREFAS), apoio::exemplo("tarefas.csv"));
     struct stat plantas_depois {};
-    ASSERT_EQ(stat("data/plantas.csv", &plantas_depois), 0);
+    ASSERT_EQ(stat(FICHEIRO_PLANTAS, &plantas_depois), 0);
     EXPECT_EQ(plantas_depois.st_ino, plantas_antes.st_ino);
 }
 

@@ -2,14 +2,20 @@
 # SPDX-License-Identifier: MIT
 """Reads the lines that `strace -y -xx` writes: every string and every descriptor's path in hex.
 
-Each line is "name(arguments) = result"; with -xx no string holds a comma or a quote, so the
-arguments split at ", ". Python standard library only.
+Each line is "name(arguments) = result", after the process's number when strace follows children
+(-f); with -xx no string holds a comma or a quote, so the arguments split at ", ". The C++ tests
+read their traces by the same options and rules (tests/rastro_strace.hpp). Python standard library
+only.
 """
 
 import dataclasses
 import re
 
-LINHA = re.compile(r"^(\w+)\((.*)\) += (.*)$")
+# How a trace must be written for this reader: descriptors with their paths, strings in hex, and
+# long enough for any save's write.
+OPCOES = ["-y", "-xx", "-s", "1048576"]
+
+LINHA = re.compile(r"^(?:\d+ +)?(\w+)\((.*)\) += (.*)$")
 CADEIA = re.compile(r'^"((?:\\x[0-9a-f]{2})*)"(\.\.\.)?$')
 DESCRITOR = re.compile(r"^(-?\d+|AT_FDCWD)(?:<((?:\\x[0-9a-f]{2})*)>)?$")
 

@@ -12,18 +12,13 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 [[noreturn]] void iniciar_programa(const std::string& pasta) {
-    if (chdir(pasta.c_str()) != 0) {
-        _exit(125);
-    }
-    alarm(60);
-    const std::string caminho = apoio::programa();
-    execl(caminho.c_str(), caminho.c_str(), static_cast<char*>(nullptr));
-    _exit(126);
+    apoio::iniciar_no_filho(pasta, {apoio::programa()});
 }
 
 } // namespace
@@ -112,4 +107,31 @@ void responder(Sessao* sessao, const std::string& pergunta, const std::string& r
     const std::string linha = resposta + "\n";
     ASSERT_EQ(write(sessao->escrita, linha.data(), linha.size()),
               static_cast<ssize_t>(linha.size()));
+}
+
+apoio::Execucao conversar(const std::string& pasta, const std::vector<Vez>& vezes,
+                          const std::function<void()>& preparar) {
+    Sessao sessao = abrir_com_tubos(pasta, preparar);
+    if (sessao.filho <= 0) {
+        ADD_FAILURE() << "the program could not be started";
+        return apoio::Execucao{"", "", -1};
+    }
+    for (const Vez& vez : vezes) {
+        if (!esperar(&sessao, vez.texto)) {
+            ADD_FAILURE() << "never shown: \"" << vez.texto << "\"\n" << sessao.ecra;
+            break;
+        }
+        if (vez.agir) {
+            vez.agir();
+        }
+        EXPECT_EQ(write(sessao.escrita, vez.respostas.data(), vez.respostas.size()),
+                  static_cast<ssize_t>(vez.respostas.size()));
+    }
+    close(sessao.escrita);
+    sessao.escrita = -1;
+    esperar_pelo_fim(&sessao);
+    close(sessao.leitura);
+    int estado = 0;
+    waitpid(sessao.filho, &estado, 0);
+    return apoio::Execucao{sessao.ecra, "", apoio::estado_de_saida(estado)};
 }

@@ -5,9 +5,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "apoio.hpp"
+
 #include <functional>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 // A running program, what it has put on the screen, and where the test types its answers.
 struct Sessao {
@@ -39,3 +42,16 @@ void esperar_pelo_fim(Sessao* sessao);
 // Waits for the prompt, checks that the program now waits with the prompt last on the screen,
 // and only then types the answer. Fails the test (fatally) when the prompt does not come.
 void responder(Sessao* sessao, const std::string& pergunta, const std::string& resposta);
+
+// One turn of a dialogue with a program that is left running: once texto is on its screen,
+// another program acts (agir, when given), and then the answers are typed.
+struct Vez {
+    std::string texto;
+    std::function<void()> agir;
+    std::string respostas;
+};
+
+// Runs the program in pasta through pipes, turn by turn, and returns all it showed and how it
+// ended. preparar is as for abrir_com_tubos.
+apoio::Execucao conversar(const std::string& pasta, const std::vector<Vez>& vezes,
+                          const std::function<void()>& preparar = {});

@@ -4,17 +4,14 @@
 #include "substituicao_ficheiros.hpp"
 
 #include "apoio.hpp"
+#include "rastro_strace.hpp"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -55,6 +52,7 @@ TEST_F(Substituicoes, AFreeNameIsTheFirstOfTheSeriesWhereNothingLies) {
     for (const Caso& caso : {
              Caso{"nothing there", {}, "f.bak"},
              Caso{"the first taken", {"f.bak"}, "f.bak.1"},
+             Caso{"the first two taken", {"f.bak", "f.bak.1"}, "f.bak.2"},
              Caso{"a gap is filled", {"f.bak", "f.bak.2"}, "f.bak.1"},
              Caso{"a folder and a dangling link take their names",
                   {"f.bak/", "f.bak.1@"},
@@ -148,21 +146,20 @@ TEST_F(Substituicoes, NoTemporaryFileBesideAFolderThatIsMissing) {
               (std::map<std::string, std::string>{{"ligacao", "<ligação> em_falta/f"}}));
 }
 
+// Which bits a new file takes is the rule of atributos_ficheiros, tested there over its table of
+// modes and umasks; here, that a replacement passes its model on. A read-only model shows that its
+// bytes are still written once the bits are set.
 TEST_F(Substituicoes, AReplacedFileKeepsItsModelsBitsAndANewOneHasThoseOfAPlainCreate) {
-    for (const mode_t modo : {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0664}}) {
-        apoio::escrever_ficheiro("f", "antigo");
-        ASSERT_EQ(chmod("f", modo), 0);
-        ASSERT_EQ(substituir("f", "novo"), 1);
-        EXPECT_EQ(modo_de("f"), modo);
-    }
-    for (const mode_t mascara : {mode_t{022}, mode_t{0}, mode_t{077}}) {
-        std::remove("novo");
-        const mode_t anterior = umask(mascara);
-        const int feito = substituir("novo", "bytes");
-        umask(anterior);
-        ASSERT_EQ(feito, 1);
-        EXPECT_EQ(modo_de("novo"), 0666 & ~mascara) << mascara;
-    }
+    apoio::escrever_ficheiro("f", "antigo");
+    ASSERT_EQ(chmod("f", 0444), 0);
+    ASSERT_EQ(substituir("f", "novo"), 1);
+    EXPECT_EQ(modo_de("f"), 0444u);
+    EXPECT_EQ(apoio::ler_ficheiro("f"), "novo");
+    const mode_t anterior = umask(077);
+    const int feito = substituir("novo", "bytes");
+    umask(anterior);
+    ASSERT_EQ(feito, 1);
+    EXPECT_EQ(modo_de("novo"), 0600u);
 }
 
 // A rename that fails stops the group: a non-empty folder at b/z blocks the second.
@@ -231,44 +228,23 @@ TEST_F(Substituicoes, SyncingWhatExistsNamesWhatCouldNotBeSynced) {
     EXPECT_STREQ(falha, "nenhuma");
 }
 
-// Runs a command in the working folder and waits for it. -1 when it could not be started.
-int correr(const std::vector<std::string>& comando) {
-    std::vector<std::string> copias = comando;
-    std::vector<char*> argumentos(copias.size() + 1, nullptr);
-    std::transform(copias.begin(), copias.end(), argumentos.begin(),
-                   [](std::string& argumento) { return argumento.data(); });
-    pid_t filho = -1;
-    if (posix_spawnp(&filho, argumentos[0], nullptr, nullptr, argumentos.data(), environ) != 0) {
-        return -1;
-    }
-    int estado = 0;
-    while (waitpid(filho, &estado, 0) < 0 && errno == EINTR) {
-    }
-    return WIFEXITED(estado) ? WEXITSTATUS(estado) : -1;
-}
-
 // The renames and the syncs of folders and files, in the order strace saw them, each as "rename
 // PATH" or "sync PATH", PATH taken from the working folder (".": the folder itself). The syncs of
 // temporary files, which come before any rename, are left out.
 std::vector<std::string> passos_do_rastro(const std::string& rastro, const std::string& pasta) {
     std::vector<std::string> passos;
-    size_t inicio = 0;
-    while (inicio < rastro.size()) {
-        const size_t fim = std::min(rastro.find('\n', inicio), rastro.size());
-        const std::string linha = rastro.substr(inicio, fim - inicio);
-        inicio = fim + 1;
-        if (linha.find(" = 0") == std::string::npos) {
+    for (const apoio::Chamada& chamada : apoio::ler_rastro(rastro)) {
+        if (chamada.retorno != "0") {
             continue;
         }
-        if (linha.rfind("rename", 0) == 0) {
-            const size_t fecho = linha.rfind('"');
-            const size_t abertura = linha.rfind('"', fecho - 1);
-            passos.push_back("rename " + linha.substr(abertura + 1, fecho - abertura - 1));
-        } else if (linha.rfind("fsync(", 0) == 0) {
-            const size_t abertura = linha.find('<');
-            std::string caminho = linha.substr(abertura + 1, linha.find('>') - abertura - 1);
-            caminho = caminho == pasta ? "." : caminho.substr(pasta.size() + 1);
-            if (caminho.size() < 4 || caminho.substr(caminho.size() - 4) != ".tmp") {
+        if (chamada.nome.rfind("rename", 0) == 0) {
+            // rename(old, new), renameat(dir, old, dir, new) and renameat2(..., new, flags).
+            const size_t novo = chamada.nome == "rename" ? 1 : 3;
+            passos.push_back("rename " + apoio::cadeia(chamada.argumentos.at(novo)));
+        } else if (chamada.nome == "fsync") {
+            const std::string caminho =
+                apoio::relativo_a(apoio::descritor(chamada.argumentos[0]).caminho, pasta);
+            if (!apoio::termina_com(caminho, ".tmp")) {
                 passos.push_back("sync " + caminho);
             }
         }
@@ -280,19 +256,18 @@ std::vector<std::string> passos_do_rastro(const std::string& rastro, const std::
 // no rename becomes durable before an earlier one; what exists is synced file by file, then each
 // folder once.
 TEST_F(Substituicoes, AGroupRenamesInOrderAndSyncsEachFolderBeforeTheNextOne) {
-    const int estado =
-        // LeakSanitizer cannot run under ptrace; the sanitizer build's other checks can.
-        correr({"strace", "-qq", "-y", "-E", "ASAN_OPTIONS=detect_leaks=0", "-o", "rastro", "-e",
-                "trace=rename,renameat,renameat2,fsync", HORTIVANTE_SUBSTITUICOES_RASTREADAS});
-    if (estado < 0 || !apoio::existe("rastro")) {
+    std::vector<std::string> comando =
+        apoio::sob_strace({"-e", "trace=rename,renameat,renameat2,fsync"});
+    comando.emplace_back(HORTIVANTE_SUBSTITUICOES_RASTREADAS);
+    const int estado = apoio::executar_comando(comando).estado;
+    if (estado == apoio::NAO_INICIADO || !apoio::existe("rastro")) {
         GTEST_SKIP() << "needs strace, to see the calls in their order";
     }
     EXPECT_EQ(estado, 0);
     const std::vector<std::string> esperados = {"rename a/x", "rename a/y", "sync a", "rename b/z",
                                                 "sync b",     "rename a/w", "sync a", "sync a/x",
                                                 "sync b/z",   "sync a",     "sync b", "sync ."};
-    EXPECT_EQ(passos_do_rastro(apoio::ler_ficheiro("rastro"), fs::canonical(".").string()),
-              esperados);
+    EXPECT_EQ(passos_do_rastro("rastro", fs::canonical(".").string()), esperados);
 }
 
 } // namespace

@@ -1,31 +1,95 @@
-// Test support: the three tables as text, to compare whole states.
+// Test support: the three tables copied out and compared, or written as text.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
 #include "tabelas.hpp"
 
-#include "registo_plantas.hpp"
-#include "registo_regas.hpp"
-#include "registo_tarefas.hpp"
+#include <cstring>
+
+namespace {
+
+// The fields of each record, in the order of its file's line: compared one by one, and written
+// joined by "|".
+bool iguais(const Planta& a, const Planta& b) {
+    return a.id == b.id && strcmp(a.nome, b.nome) == 0 && strcmp(a.especie, b.especie) == 0 &&
+           strcmp(a.data_plantio, b.data_plantio) == 0 && a.intervalo_rega == b.intervalo_rega &&
+           a.ultima_rega == b.ultima_rega;
+}
+
+bool iguais(const Rega& a, const Rega& b) {
+    return a.id == b.id && a.id_planta == b.id_planta && a.data == b.data &&
+           a.quantidade_ml == b.quantidade_ml;
+}
+
+bool iguais(const Tarefa& a, const Tarefa& b) {
+    return a.id == b.id && strcmp(a.descricao, b.descricao) == 0 &&
+           a.data_prevista == b.data_prevista && a.concluida == b.concluida;
+}
+
+std::string descrever(const Planta& p) {
+    return "planta " + std::to_string(p.id) + "|" + p.nome + "|" + p.especie + "|" +
+           p.data_plantio + "|" + std::to_string(p.intervalo_rega) + "|" +
+           std::to_string(p.ultima_rega) + "\n";
+}
+
+std::string descrever(const Rega& r) {
+    return "rega " + std::to_string(r.id) + "|" + std::to_string(r.id_planta) + "|" +
+           std::to_string(r.data) + "|" + std::to_string(r.quantidade_ml) + "\n";
+}
+
+std::string descrever(const Tarefa& t) {
+    return "tarefa " + std::to_string(t.id) + "|" + t.descricao + "|" +
+           std::to_string(t.data_prevista) + "|" + std::to_string(t.concluida) + "\n";
+}
+
+template <typename Registo> bool todos_iguais(const Registo* a, const Registo* b, int total) {
+    for (int i = 0; i < total; ++i) {
+        if (!iguais(a[i], b[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Large for a stack frame, and never needed twice at once.
+Fotografia descrita;
+
+} // namespace
+
+void fotografar_tabelas(Fotografia* f) {
+    f->plantas = 0;
+    while (f->plantas < MAX_PLANTAS &&
+           obter_planta_na_posicao(f->plantas, &f->planta[f->plantas]) != 0) {
+        ++f->plantas;
+    }
+    f->regas = 0;
+    while (f->regas < MAX_REGAS && obter_rega(f->regas + 1, &f->rega[f->regas]) != 0) {
+        ++f->regas;
+    }
+    f->tarefas = 0;
+    while (f->tarefas < MAX_TAREFAS && obter_tarefa(f->tarefas + 1, &f->tarefa[f->tarefas]) != 0) {
+        ++f->tarefas;
+    }
+}
+
+bool iguais(const Fotografia& a, const Fotografia& b) {
+    return a.plantas == b.plantas && a.regas == b.regas && a.tarefas == b.tarefas &&
+           todos_iguais(a.planta, b.planta, a.plantas) && todos_iguais(a.rega, b.rega, a.regas) &&
+           todos_iguais(a.tarefa, b.tarefa, a.tarefas);
+}
 
 std::string descrever_tabelas() {
+    fotografar_tabelas(&descrita);
     std::string texto;
-    Planta p{};
-    for (int i = 0; obter_planta_na_posicao(i, &p) != 0; ++i) {
-        texto += "planta " + std::to_string(p.id) + "|" + p.nome + "|" + p.especie + "|" +
-                 p.data_plantio + "|" + std::to_string(p.intervalo_rega) + "|" +
-                 std::to_string(p.ultima_rega) + "\n";
+    for (int i = 0; i < descrita.plantas; ++i) {
+        texto += descrever(descrita.planta[i]);
     }
-    Rega r{};
-    for (int id = 1; obter_rega(id, &r) != 0; ++id) {
-        texto += "rega " + std::to_string(r.id) + "|" + std::to_string(r.id_planta) + "|" +
-                 std::to_string(r.data) + "|" + std::to_string(r.quantidade_ml) + "\n";
+    for (int i = 0; i < descrita.regas; ++i) {
+        texto += descrever(descrita.rega[i]);
     }
-    Tarefa t{};
-    for (int id = 1; obter_tarefa(id, &t) != 0; ++id) {
-        texto += "tarefa " + std::to_string(t.id) + "|" + t.descricao + "|" +
-                 std::to_string(t.data_prevista) + "|" + std::to_string(t.concluida) + "\n";
+    for (int i = 0; i < descrita.tarefas; ++i) {
+        texto += descrever(descrita.tarefa[i]);
     }
     return texto;
 }
