@@ -77,8 +77,7 @@ void abrir_entrada_padrao() {
     parada = FimEntrada::nenhum;
 }
 
-void comecar_resposta() {
-    // An empty buffer is filled by a wait, which lets the signal through itself.
+void comecar_comando() {
     if (parada == FimEntrada::nenhum && posicao < fim) {
         recolher_sinais();
         if (sinal_recebido() != 0) {

@@ -17,9 +17,11 @@ enum class FimEntrada {
 // Starts reading standard input afresh: what the buffer held and any end met are forgotten.
 void abrir_entrada_padrao();
 
-// Begins the read of one answer: when a signal that ends the session has arrived, the input
-// stops here, as if it had ended.
-void comecar_resposta();
+// Begins a command: when a signal that ends the session has arrived, the input stops here, as if
+// it had ended, though bytes are still waiting in the buffer. (A command's answers that are
+// already there are taken without a look: the command under way finishes. A wait for more input
+// lets the signal through itself.)
+void comecar_comando();
 
 // The next byte, or EOF once the input stops (como_parou_entrada says why). A pause in a
 // non-blocking input, or an interrupted read, is waited out, never taken for an end.

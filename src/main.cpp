@@ -2,8 +2,9 @@
 //
 // The menu judges no answer: every operation prints its own confirmation or refusal. It only
 // tells a number from no number, and the end of the input, which leaves as option 8 does. A
-// signal that ends the session (SIGHUP, SIGINT, SIGTERM) is taken as the end of the input at the
-// next answer, once the command under way and its save are done; the program then ends by it.
+// signal that ends the session (SIGHUP, SIGINT, SIGTERM) is taken as the end of the input: at
+// once while the program waits for an answer, else at the next menu, once the command under way
+// and its save are done. The program then ends by that signal.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -177,6 +178,7 @@ int executar_menu() {
     for (;;) {
         fputs(MENU, stdout);
         fputs("Opcao: ", stdout);
+        comecar_comando();
         int opcao = 0;
         const Leitura leitura = ler_numero_da_entrada(&opcao);
         if (leitura != Leitura::fim) {

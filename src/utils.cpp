@@ -124,7 +124,6 @@ void devolver(FonteBlocos* fonte, int c) {
 // before the program waits for the answer.
 void preparar_leitura() {
     fflush(stdout);
-    comecar_resposta();
 }
 
 bool e_digito(int c) {

@@ -197,9 +197,9 @@ std::vector<std::string> com_strace(const std::vector<std::string>& opcoes) {
 }
 
 // The signal arrives in the middle of a command's save (at its first sync): the save finishes and
-// confirms, and the program then ends at the next answer, as at the end of the input, without
+// confirms, and the program then ends at the next menu, as at the end of the input, without
 // running the commands still waiting in the input.
-TEST_F(Sinais, ASignalDuringASaveLetsItFinishAndEndsAtTheNextAnswer) {
+TEST_F(Sinais, ASignalDuringASaveLetsItFinishAndEndsAtTheNextMenu) {
     if (!apoio::ha_ferramenta("strace")) {
         GTEST_SKIP() << "needs strace, to send the signal in the middle of the save";
     }
@@ -222,8 +222,8 @@ TEST_F(Sinais, ASignalDuringASaveLetsItFinishAndEndsAtTheNextAnswer) {
 
 // A first signal while the program waits, a second one during the save it then makes: the
 // program ends at once, with each file wholly old or wholly new, and the next run loads them.
-// The first signal is let through at the program's second wait, once the option 1 is read: the
-// listing runs, the task is never asked for.
+// The first signal comes at the first wait, which finds the whole input there: it is let through
+// at the next menu, after the listing, and the task is never asked for.
 TEST_F(Sinais, ASecondSignalDuringTheFinalSaveEndsTheProgramAtOnce) {
     if (!apoio::ha_ferramenta("strace")) {
         GTEST_SKIP() << "needs strace, to send the signals at the wait and in the save";
