@@ -11,7 +11,7 @@
 
 #include "entrada_padrao.hpp"
 
-#include "sinais.hpp"
+#include "sinais_sessao.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -14,7 +14,7 @@
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
-#include "sinais.hpp"
+#include "sinais_sessao.hpp"
 #include "utils.hpp"
 
 #include <csignal>

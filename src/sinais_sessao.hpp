@@ -1,5 +1,6 @@
-// sinais: the signals that end a session (SIGHUP, SIGINT, SIGTERM), held back while the program
-// works and let through only while it waits for input, so that none cuts a command or a save short.
+// sinais_sessao: the signals that end a session (SIGHUP, SIGINT, SIGTERM), held back while the
+// program works and let through only while it waits for input, so that none cuts a command or a
+// save short.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

@@ -1,4 +1,4 @@
-// sinais: the signals that end a session, held back while the program works.
+// sinais_sessao: the signals that end a session, held back while the program works.
 //
 // The handler only records the signal. The signals are blocked everywhere but in the wait for
 // input (a ppoll with mascara_de_espera), so a command and its save always finish, and a signal
@@ -8,7 +8,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "sinais.hpp"
+#include "sinais_sessao.hpp"
 
 #include <poll.h>
 
