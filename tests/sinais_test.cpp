@@ -114,7 +114,9 @@ std::vector<std::string> nomes_em(const std::string& pasta) {
     return nomes;
 }
 
-const std::vector<std::string> SO_OS_DADOS = {"plantas.csv", "regas.csv", "tarefas.csv"};
+std::vector<std::string> so_os_dados() {
+    return {"plantas.csv", "regas.csv", "tarefas.csv"};
+}
 
 // How the signal reaches the program while it waits at the menu.
 enum class Entrega {
@@ -175,7 +177,7 @@ TEST_P(SinalNaEspera, SavesWhatAFailedSaveKeptThenEndsByTheSignal) {
     }
     EXPECT_EQ(como_terminou(esperar_filho(sessao.filho)), morto_por(caso.sinal));
     EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"), tarefas_com_a_nova());
-    EXPECT_EQ(nomes_em("data"), SO_OS_DADOS);
+    EXPECT_EQ(nomes_em("data"), so_os_dados());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -216,7 +218,7 @@ TEST_F(Sinais, ASignalDuringASaveLetsItFinishAndEndsAtTheNextMenu) {
                                       MENU + "\n" + SAIDA);
         EXPECT_EQ(execucao.estado, 128 + sinal);
         EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"), tarefas_com_a_nova());
-        EXPECT_EQ(nomes_em("data"), SO_OS_DADOS);
+        EXPECT_EQ(nomes_em("data"), so_os_dados());
     }
 }
 
