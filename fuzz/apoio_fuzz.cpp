@@ -21,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ constexpr uint8_t SEPARADOR = 0x1E;
 constexpr size_t BLOCO_LEITURA = 1 << 18;
 
 std::string pasta_de_trabalho;
-FILE* entrada_original = nullptr;
+int entrada_original = -1;
 // The example data set last read, and its three files.
 std::string exemplo_lido;
 std::string exemplo[3];
@@ -85,7 +86,7 @@ void preparar_pasta() {
     }
     stdout = nenhures;
     pasta_de_trabalho = modelo;
-    entrada_original = stdin;
+    entrada_original = dup(STDIN_FILENO);
     atexit(remover_pasta);
 }
 
@@ -166,17 +167,22 @@ void escrever_exemplo(const char* conjunto) {
 }
 
 void abrir_entrada(const uint8_t* bytes, size_t tamanho) {
-    // fmemopen reads what it is given and never writes to it in mode "r".
-    FILE* const fluxo = fmemopen(const_cast<uint8_t*>(bytes), tamanho, "r");
-    if (fluxo == nullptr) {
+    // The program reads descriptor 0 itself: the bytes go there, in a file held in memory.
+    const int memoria = memfd_create("entrada", MFD_CLOEXEC);
+    bool escrito = memoria >= 0;
+    for (size_t feito = 0; escrito && feito < tamanho;) {
+        const ssize_t n = write(memoria, bytes + feito, tamanho - feito);
+        escrito = n > 0;
+        feito += escrito ? static_cast<size_t>(n) : 0;
+    }
+    if (!escrito || lseek(memoria, 0, SEEK_SET) != 0 || dup2(memoria, STDIN_FILENO) < 0) {
         falhar("standard input from memory", "");
     }
-    stdin = fluxo;
+    close(memoria);
 }
 
 void fechar_entrada() {
-    fclose(stdin);
-    stdin = entrada_original;
+    dup2(entrada_original, STDIN_FILENO);
 }
 
 std::string verificar_pasta(bool copias_permitidas) {

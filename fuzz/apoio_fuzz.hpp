@@ -41,7 +41,7 @@ void dividir(const uint8_t* dados, size_t tamanho, Parte* partes, int total);
 // Lays the data files out from the first three parts: an absent part leaves its file absent.
 void escrever_ficheiros(const Parte* partes);
 
-// Makes standard input read these bytes, from memory, until fechar_entrada.
+// Makes standard input (descriptor 0) read these bytes, from memory, until fechar_entrada.
 void abrir_entrada(const uint8_t* bytes, size_t tamanho);
 void fechar_entrada();
 

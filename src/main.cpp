@@ -1,15 +1,20 @@
 // hortivante: the menu through which one person keeps a small collection of plants watered.
 //
 // The menu judges no answer: every operation prints its own confirmation or refusal. It only
-// tells a number from no number, and the end of the input, which leaves as option 8 does.
+// tells a number from no number, and the end of the input, which leaves as option 8 does. A
+// signal that ends the session (SIGHUP, SIGINT, SIGTERM) is taken as the end of the input: at
+// once while the program waits for an answer, else at the next menu, once the command under way
+// and its save are done. The program then ends by that signal.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
+#include "entrada_padrao.hpp"
 #include "ficheiros_dados.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
+#include "sinais_sessao.hpp"
 #include "utils.hpp"
 
 #include <csignal>
@@ -39,7 +44,7 @@ enum class Resposta {
 
 Resposta perguntar_inteiro(const char* pergunta, int* valor) {
     fputs(pergunta, stdout);
-    switch (ler_numero(stdin, valor)) {
+    switch (ler_numero_da_entrada(valor)) {
     case Leitura::numero:
         return Resposta::dada;
     case Leitura::fim:
@@ -154,8 +159,13 @@ Resposta executar_opcao(int opcao) {
     }
 }
 
-// Option 8. The exit status tells whether the data reached the disk.
+// Option 8. The exit status tells whether the data reached the disk. After a signal that ends the
+// session, a second one ends the program at once, in the middle of this save: each file is then
+// wholly old or wholly new, as after any kill.
 int guardar_e_sair() {
+    if (sinal_recebido() != 0) {
+        ceder_aos_sinais();
+    }
     if (guardar_dados() == 0) {
         puts("Erro: os dados não foram guardados. A sair...");
         return 1;
@@ -168,8 +178,9 @@ int executar_menu() {
     for (;;) {
         fputs(MENU, stdout);
         fputs("Opcao: ", stdout);
+        comecar_comando();
         int opcao = 0;
-        const Leitura leitura = ler_numero(stdin, &opcao);
+        const Leitura leitura = ler_numero_da_entrada(&opcao);
         if (leitura != Leitura::fim) {
             limpar_buffer();
             if (leitura == Leitura::sem_numero) {
@@ -182,6 +193,7 @@ int executar_menu() {
         if (leitura == Leitura::fim || executar_opcao(opcao) == Resposta::fim) {
             // The answer never came: end the line the prompt began, then leave as option 8 does.
             // A read error is no end the user chose: whatever the save does, the run failed.
+            // A signal's end is as the end of the input; main then ends by the signal.
             putchar('\n');
             if (entrada_com_erro()) {
                 puts("Erro: não foi possível ler a entrada.");
@@ -193,6 +205,15 @@ int executar_menu() {
     }
 }
 
+// Every way out of main: standard output is written out, and a signal that ends the session,
+// recorded or still held back, ends the program by its default action, so that whoever started
+// the program sees that signal.
+int terminar(int estado) {
+    fflush(stdout);
+    terminar_pelo_sinal();
+    return estado;
+}
+
 } // namespace
 
 int main() {
@@ -202,8 +223,10 @@ int main() {
     // A limit on file sizes must fail a write, which the save reports, not kill the program with
     // a temporary file left behind.
     signal(SIGXFSZ, SIG_IGN);
+    reter_sinais();
+    abrir_entrada_padrao();
     if (abrir_pasta_dados() == 0) {
-        return 1;
+        return terminar(1);
     }
     inicializar_plantas();
     inicializar_regas();
@@ -213,5 +236,5 @@ int main() {
         estado = executar_menu();
     }
     fechar_pasta_dados();
-    return estado;
+    return terminar(estado);
 }

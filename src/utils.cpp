@@ -1,15 +1,17 @@
 // utils: the day clock, dates written DD/MM/AAAA, the readers of the user's answers, and the
 // rules and scans that the console and the data files share.
 //
-// Every read of standard input goes through the one stdin stream, so that what one read leaves
-// unread (a newline, the rest of a long line, a second number) is where the next one begins. The
-// number scan is one algorithm over three sources: that stream, a terminated text, and a file
-// read in blocks.
+// Every read of standard input goes through the one buffer of entrada_padrao, so that what one
+// read leaves unread (a newline, the rest of a long line, a second number) is where the next one
+// begins. The number scan is one algorithm over three sources: standard input, a terminated
+// text, and a file read in blocks.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
 #include "utils.hpp"
+
+#include "entrada_padrao.hpp"
 
 #include <cerrno>
 #include <climits>
@@ -29,22 +31,18 @@ constexpr int DIA_MAXIMO = 31;
 
 // The scan's sources. Each has tomar (the next byte, or EOF) and devolver (give back the byte
 // last taken, or nothing after EOF).
-struct FonteFluxo {
-    FILE* fluxo;
-};
+struct FonteEntrada {};
 
 struct FonteTexto {
     const char* texto;
 };
 
-int tomar(FonteFluxo* fonte) {
-    return getc(fonte->fluxo);
+int tomar(FonteEntrada* /*fonte*/) {
+    return tomar_da_entrada();
 }
 
-void devolver(FonteFluxo* fonte, int c) {
-    if (c != EOF) {
-        ungetc(c, fonte->fluxo);
-    }
+void devolver(FonteEntrada* /*fonte*/, int c) {
+    devolver_a_entrada(c);
 }
 
 int tomar(FonteTexto* fonte) {
@@ -320,11 +318,9 @@ int data_para_timestamp(const char* texto) {
     return saturar(total);
 }
 
-Leitura ler_numero(FILE* fluxo, int* valor) {
-    if (fluxo == stdin) {
-        preparar_leitura();
-    }
-    FonteFluxo fonte{fluxo};
+Leitura ler_numero_da_entrada(int* valor) {
+    preparar_leitura();
+    FonteEntrada fonte;
     return ler_numero_de(&fonte, valor);
 }
 
@@ -338,7 +334,7 @@ Leitura ler_numero(LeitorBlocos* leitor, int* valor) {
 int ler_inteiro(const char* prompt) {
     fputs(prompt, stdout);
     int valor = 0;
-    if (ler_numero(stdin, &valor) != Leitura::numero) {
+    if (ler_numero_da_entrada(&valor) != Leitura::numero) {
         valor = 0;
     }
     limpar_buffer();
@@ -351,22 +347,27 @@ int ler_string(const char* prompt, char* buffer, int capacidade) {
     if (capacidade < 1) {
         return 1;
     }
-    if (fgets(buffer, capacidade, stdin) == nullptr) {
+    if (capacidade == 1) {
+        buffer[0] = '\0';
+        return 1;
+    }
+    const int lidos = ler_linha_da_entrada(buffer, capacidade - 1);
+    // As fgets: a line that a failed read cuts short is no answer; one that the end cuts is.
+    const bool cortada = lidos > 0 && lidos < capacidade - 1 && buffer[lidos - 1] != '\n';
+    if (lidos == 0 || (cortada && como_parou_entrada() == FimEntrada::erro)) {
         buffer[0] = '\0';
         return 0;
     }
+    buffer[lidos] = '\0';
     buffer[strcspn(buffer, "\n")] = '\0';
     return 1;
 }
 
 void limpar_buffer() {
     preparar_leitura();
-    int c = getchar();
-    while (c != '\n' && c != EOF) {
-        c = getchar();
-    }
+    descartar_linha_da_entrada();
 }
 
 bool entrada_com_erro() {
-    return ferror(stdin) != 0 && feof(stdin) == 0;
+    return como_parou_entrada() == FimEntrada::erro;
 }

@@ -99,11 +99,11 @@ long long posicao_no_ficheiro(const LeitorBlocos* leitor);
 // bytes being bloco[0] onwards. -1 when it does not.
 int tamanho_inteiro_no_bloco(const LeitorBlocos* leitor);
 
-// The "%d" scan on a stream: skips white space, reads an optional sign and digits, and leaves in
-// the stream the first byte that cannot continue the number. *valor is set only on
+// The "%d" scan on standard input: skips white space, reads an optional sign and digits, and
+// leaves unread the first byte that cannot continue the number. *valor is set only on
 // Leitura::numero. A number outside the 32-bit range consumes all its digits and gives
-// Leitura::sem_numero.
-Leitura ler_numero(FILE* fluxo, int* valor);
+// Leitura::sem_numero. Leitura::fim also when a signal that ends the session stops the input.
+Leitura ler_numero_da_entrada(int* valor);
 
 // The same scan on a file read in blocks.
 Leitura ler_numero(LeitorBlocos* leitor, int* valor);
@@ -114,7 +114,8 @@ int ler_inteiro(const char* prompt);
 
 // Writes the prompt as it stands and reads one line of standard input into buffer: at most
 // capacidade - 1 bytes, without the newline; the rest of a longer line stays unread. Returns 1,
-// or 0 when the input ended (or failed) before one byte could be read: buffer is then empty.
+// or 0 when the input ended (or failed, or a signal that ends the session stopped it) before one
+// byte could be read, or a read failed within the line: buffer is then empty.
 int ler_string(const char* prompt, char* buffer, int capacidade);
 
 // Discards standard input up to and including the next newline, or up to its end.

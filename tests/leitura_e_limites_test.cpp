@@ -72,13 +72,15 @@ TEST_F(Partilha, AReadErrorOnStandardInputIsReportedAndTheRunFails) {
     }
 }
 
-// Waits until the process sleeps in a read of its standard input. False when it does not within
-// a few seconds.
+// Waits until the process sleeps in a read of its standard input, or in the wait before it.
+// False when it does not within a few seconds.
 bool esperar_leitura_da_entrada(pid_t processo) {
     const std::string caminho = "/proc/" + std::to_string(processo) + "/syscall";
     const std::string leitura = std::to_string(SYS_read) + " 0x0 ";
+    const std::string espera = std::to_string(SYS_ppoll) + " ";
     for (int vez = 0; vez < 500; ++vez) {
-        if (apoio::ler_ficheiro(caminho).rfind(leitura, 0) == 0) {
+        const std::string chamada = apoio::ler_ficheiro(caminho);
+        if (chamada.rfind(leitura, 0) == 0 || chamada.rfind(espera, 0) == 0) {
             return true;
         }
         const timespec pausa{0, 10'000'000};

@@ -4,6 +4,7 @@
 #include "utils.hpp"
 
 #include "apoio.hpp"
+#include "entrada_padrao.hpp"
 
 #include <climits>
 #include <cstring>
@@ -14,6 +15,21 @@
 #include <unistd.h>
 
 namespace {
+
+// Standard input from a real file, read afresh through the program's own buffer.
+void usar_entrada(const std::string& bytes) {
+    apoio::usar_entrada(bytes);
+    abrir_entrada_padrao();
+}
+
+// What remains unread on standard input, that buffer first.
+std::string resto_da_entrada() {
+    std::string resto;
+    for (int c = tomar_da_entrada(); c != EOF; c = tomar_da_entrada()) {
+        resto.push_back(static_cast<char>(c));
+    }
+    return resto;
+}
 
 TEST(DiaAtual, IsAlwaysDay100) {
     EXPECT_EQ(obter_data_atual(), 100);
@@ -85,11 +101,11 @@ class LerNumero : public testing::TestWithParam<CasoNumero> {};
 
 TEST_P(LerNumero, ConsumesWhatPercentDWould) {
     const CasoNumero& caso = GetParam();
-    apoio::usar_entrada(caso.entrada);
+    usar_entrada(caso.entrada);
     int valor = -7777;
-    EXPECT_EQ(ler_numero(stdin, &valor), caso.leitura);
+    EXPECT_EQ(ler_numero_da_entrada(&valor), caso.leitura);
     EXPECT_EQ(valor, caso.leitura == Leitura::numero ? caso.valor : -7777);
-    EXPECT_EQ(apoio::resto_da_entrada(), caso.resto);
+    EXPECT_EQ(resto_da_entrada(), caso.resto);
 }
 
 // A file read in blocks of any size, down to one byte, scans as the stream does: a number that
@@ -274,16 +290,16 @@ TEST(RegrasPartilhadas, TextsAndNumbersAreJoinedAsPrintfWouldWriteThem) {
 }
 
 TEST(LerInteiro, WritesThePromptAsItStandsAndDiscardsTheRestOfTheLine) {
-    apoio::usar_entrada("  -42abc\nseguinte\n");
+    usar_entrada("  -42abc\nseguinte\n");
     EXPECT_EQ(apoio::capturar([] { return ler_inteiro("100%d %s: "); }),
               (apoio::Capturada{"100%d %s: ", -42}));
-    EXPECT_EQ(apoio::resto_da_entrada(), "seguinte\n");
+    EXPECT_EQ(resto_da_entrada(), "seguinte\n");
 }
 
 TEST(LerInteiro, PassesOverEmptyLines) {
-    apoio::usar_entrada("\n7\n");
+    usar_entrada("\n7\n");
     EXPECT_EQ(apoio::capturar([] { return ler_inteiro(""); }).resultado, 7);
-    EXPECT_EQ(apoio::resto_da_entrada(), "");
+    EXPECT_EQ(resto_da_entrada(), "");
 }
 
 TEST(LerInteiro, ReturnsZeroWhenNoNumberIsReadAndStillDiscardsTheLine) {
@@ -293,9 +309,9 @@ TEST(LerInteiro, ReturnsZeroWhenNoNumberIsReadAndStillDiscardsTheLine) {
     };
     for (const Caso& caso : {Caso{"abc 5\nseguinte", "seguinte"}, Caso{"99999999999\nx", "x"},
                              Caso{"", ""}, Caso{"   ", ""}}) {
-        apoio::usar_entrada(caso.entrada);
+        usar_entrada(caso.entrada);
         EXPECT_EQ(apoio::capturar([] { return ler_inteiro(""); }).resultado, 0) << caso.entrada;
-        EXPECT_EQ(apoio::resto_da_entrada(), caso.resto) << caso.entrada;
+        EXPECT_EQ(resto_da_entrada(), caso.resto) << caso.entrada;
     }
 }
 
@@ -312,13 +328,13 @@ class LerString : public testing::TestWithParam<CasoLinha> {};
 
 TEST_P(LerString, ReadsOneLineCutToTheBuffer) {
     const CasoLinha& caso = GetParam();
-    apoio::usar_entrada(caso.entrada);
+    usar_entrada(caso.entrada);
     char buffer[128];
     memset(buffer, 'X', sizeof buffer);
     EXPECT_EQ(apoio::capturar([&] { return ler_string("", buffer, caso.capacidade); }).resultado,
               caso.lida);
     EXPECT_EQ(std::string(buffer), caso.texto);
-    EXPECT_EQ(apoio::resto_da_entrada(), caso.resto);
+    EXPECT_EQ(resto_da_entrada(), caso.resto);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -339,14 +355,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<CasoLinha>& caso) { return std::string(caso.param.nome); });
 
 TEST(LerString, WritesThePromptAsItStands) {
-    apoio::usar_entrada("x\n");
+    usar_entrada("x\n");
     char buffer[10];
     EXPECT_EQ(apoio::capturar_saida([&] { ler_string("50% %s ", buffer, sizeof buffer); }),
               "50% %s ");
 }
 
 TEST(LerString, ATenByteLineThenAnotherReadYieldsAnEmptyTextAtOnce) {
-    apoio::usar_entrada("25/12/2026\nseguinte\n");
+    usar_entrada("25/12/2026\nseguinte\n");
     char data[11];
     char depois[50];
     apoio::capturar_saida([&] {
@@ -355,7 +371,7 @@ TEST(LerString, ATenByteLineThenAnotherReadYieldsAnEmptyTextAtOnce) {
     });
     EXPECT_STREQ(data, "25/12/2026");
     EXPECT_STREQ(depois, "");
-    EXPECT_EQ(apoio::resto_da_entrada(), "seguinte\n");
+    EXPECT_EQ(resto_da_entrada(), "seguinte\n");
 }
 
 struct CasoLimpar {
@@ -366,9 +382,9 @@ struct CasoLimpar {
 class LimparBuffer : public testing::TestWithParam<CasoLimpar> {};
 
 TEST_P(LimparBuffer, DiscardsUpToAndIncludingTheNextNewline) {
-    apoio::usar_entrada(GetParam().entrada);
+    usar_entrada(GetParam().entrada);
     EXPECT_EQ(apoio::capturar_saida(limpar_buffer), "");
-    EXPECT_EQ(apoio::resto_da_entrada(), GetParam().resto);
+    EXPECT_EQ(resto_da_entrada(), GetParam().resto);
 }
 
 INSTANTIATE_TEST_SUITE_P(Entradas, LimparBuffer,

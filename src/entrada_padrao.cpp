@@ -1,0 +1,138 @@
+// entrada_padrao: standard input through one buffer of the program's own.
+//
+// Every read of descriptor 0 is preceded by a ppoll with the session's end signals let through:
+// the signals are blocked everywhere else, so one that arrives while the program works waits
+// until here, and one that arrives here ends the wait. A read that answers "try again" (an input
+// left non-blocking by another program) or is interrupted goes back to the wait; only a byte, the
+// end of the input, a failure or a signal ends it.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
+#include "entrada_padrao.hpp"
+
+#include "sinais_sessao.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <poll.h>
+#include <unistd.h>
+
+namespace {
+
+// A terminal gives one line a read, a pipe or a file as much as there is room for.
+constexpr int CAPACIDADE_ENTRADA = 4096;
+
+char bloco[CAPACIDADE_ENTRADA];
+int posicao = 0; // the next byte to take
+int fim = 0;     // the bytes in bloco
+FimEntrada parada = FimEntrada::nenhum;
+
+// The end of the input, or of a wait: a signal that came with it counts first, so that a hung-up
+// terminal's end is taken for the signal that came with it.
+void parar(FimEntrada motivo) {
+    recolher_sinais();
+    parada = sinal_recebido() != 0 ? FimEntrada::sinal : motivo;
+}
+
+// Fills the buffer anew once every byte of it has been taken. False when the input stops.
+bool encher_bloco() {
+    if (parada != FimEntrada::nenhum) {
+        return false;
+    }
+    for (;;) {
+        pollfd pedido{STDIN_FILENO, POLLIN, 0};
+        if (ppoll(&pedido, 1, nullptr, mascara_de_espera()) < 0) {
+            if (errno == EINTR && sinal_recebido() == 0) {
+                continue;
+            }
+            parar(errno == EINTR ? FimEntrada::sinal : FimEntrada::erro);
+            return false;
+        }
+        const ssize_t lidos = read(STDIN_FILENO, bloco, sizeof bloco);
+        if (lidos > 0) {
+            posicao = 0;
+            fim = static_cast<int>(lidos);
+            return true;
+        }
+        if (lidos == 0) {
+            // A terminal hung up answers the wait with an error and every read after it with an
+            // end; a read already waiting when it hung up failed with EIO. Either is a failure.
+            parar((pedido.revents & POLLERR) != 0 ? FimEntrada::erro : FimEntrada::fim);
+            return false;
+        }
+        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+            parar(FimEntrada::erro);
+            return false;
+        }
+    }
+}
+
+} // namespace
+
+void abrir_entrada_padrao() {
+    posicao = 0;
+    fim = 0;
+    parada = FimEntrada::nenhum;
+}
+
+void comecar_comando() {
+    if (parada == FimEntrada::nenhum && posicao < fim) {
+        recolher_sinais();
+        if (sinal_recebido() != 0) {
+            // What is left unread is never taken: the input ends here.
+            parada = FimEntrada::sinal;
+            posicao = 0;
+            fim = 0;
+        }
+    }
+}
+
+int tomar_da_entrada() {
+    if (posicao == fim && !encher_bloco()) {
+        return EOF;
+    }
+    return static_cast<unsigned char>(bloco[posicao++]);
+}
+
+void devolver_a_entrada(int c) {
+    if (c != EOF) {
+        --posicao;
+    }
+}
+
+int ler_linha_da_entrada(char* destino, int largura) {
+    int copiados = 0;
+    while (copiados < largura && (posicao < fim || encher_bloco())) {
+        const int janela = fim - posicao < largura - copiados ? fim - posicao : largura - copiados;
+        const char* const inicio = bloco + posicao;
+        const void* const quebra = memchr(inicio, '\n', static_cast<size_t>(janela));
+        const int tamanho = quebra != nullptr
+                                ? static_cast<int>(static_cast<const char*>(quebra) - inicio) + 1
+                                : janela;
+        memcpy(destino + copiados, inicio, static_cast<size_t>(tamanho));
+        posicao += tamanho;
+        copiados += tamanho;
+        if (quebra != nullptr) {
+            break;
+        }
+    }
+    return copiados;
+}
+
+void descartar_linha_da_entrada() {
+    while (posicao < fim || encher_bloco()) {
+        const void* const quebra =
+            memchr(bloco + posicao, '\n', static_cast<size_t>(fim - posicao));
+        if (quebra != nullptr) {
+            posicao = static_cast<int>(static_cast<const char*>(quebra) - bloco) + 1;
+            return;
+        }
+        posicao = fim;
+    }
+}
+
+FimEntrada como_parou_entrada() {
+    return parada;
+}

@@ -1,0 +1,41 @@
+// entrada_padrao: standard input, read through one buffer of the program's own, so that what one
+// read leaves unread is where the next one begins, and so that the program knows when a read
+// would wait: it waits only with the signals that end a session let through.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Why standard input gives no more bytes.
+enum class FimEntrada {
+    nenhum, // it still gives them
+    fim,    // it ended
+    erro,   // a read failed
+    sinal,  // a signal that ends the session arrived
+};
+
+// Starts reading standard input afresh: what the buffer held and any end met are forgotten.
+void abrir_entrada_padrao();
+
+// Begins a command: when a signal that ends the session has arrived, the input stops here, as if
+// it had ended, though bytes are still waiting in the buffer. (A command's answers that are
+// already there are taken without a look: the command under way finishes. A wait for more input
+// lets the signal through itself.)
+void comecar_comando();
+
+// The next byte, or EOF once the input stops (como_parou_entrada says why). A pause in a
+// non-blocking input, or an interrupted read, is waited out, never taken for an end.
+int tomar_da_entrada();
+
+// Gives back the byte that tomar_da_entrada returned last; nothing after EOF.
+void devolver_a_entrada(int c);
+
+// Copies into destino the bytes up to and including the next newline, at most largura of them.
+// Returns how many; 0 when the input stopped before the first.
+int ler_linha_da_entrada(char* destino, int largura);
+
+// Discards the bytes up to and including the next newline, or up to where the input stops.
+void descartar_linha_da_entrada();
+
+// Why the input stopped, or FimEntrada::nenhum while it has not.
+FimEntrada como_parou_entrada();
