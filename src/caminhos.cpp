@@ -33,13 +33,15 @@ struct Caminhada {
     struct stat pasta;              // of the folder that holds it, when pasta_vista
     bool existe;
     bool pasta_vista;
+    bool ausente; // nothing lies at feito
+    bool longa;   // the path walked grew too long to be written down, and so to be checked
     int saltos;
 };
 
 enum class Fim {
     chegou, // feito is the end of the links: no link, or nothing, lies there
     alheio, // feito is a link of another user's, not followed
-    falhou, // the links loop, a path is too long, or a step cannot be looked at
+    falhou, // the links loop, the path grows too long (longa), or a step cannot be looked at
 };
 
 bool copiar_caminho(char* destino, const char* caminho) {
@@ -56,6 +58,8 @@ bool comecar(Caminhada* caminhada, const char* caminho) {
     caminhada->feito[1] = '\0';
     caminhada->existe = false;
     caminhada->pasta_vista = false;
+    caminhada->ausente = false;
+    caminhada->longa = false;
     caminhada->saltos = 0;
     return copiar_caminho(caminhada->resto, caminho);
 }
@@ -90,7 +94,10 @@ bool juntar(const char* feito, const char* nome, char* destino) {
 // was left after the link, and an absolute target starts again from the root.
 bool seguir(Caminhada* caminhada, const char* candidato) {
     char alvo[CAPACIDADE_CAMINHO];
-    const ssize_t tamanho = readlink(candidato, alvo, sizeof alvo - 1);
+    ssize_t tamanho = -1;
+    do {
+        tamanho = readlink(candidato, alvo, sizeof alvo - 1);
+    } while (tamanho < 0 && errno == EINTR);
     if (tamanho < 0) {
         return false;
     }
@@ -99,6 +106,7 @@ bool seguir(Caminhada* caminhada, const char* candidato) {
     const int escritos = snprintf(resto, sizeof resto, "%s%s%s", alvo,
                                   caminhada->resto[0] != '\0' ? "/" : "", caminhada->resto);
     if (escritos <= 0 || escritos >= CAPACIDADE_CAMINHO) {
+        caminhada->longa = true;
         return false;
     }
     memcpy(caminhada->resto, resto, static_cast<size_t>(escritos) + 1);
@@ -134,11 +142,38 @@ Fim chegar_a_nada(Caminhada* caminhada, const char* candidato) {
     caminhada->pasta = caminhada->estado;
     caminhada->pasta_vista = caminhada->existe && caminhada->resto[0] == '\0';
     caminhada->existe = false;
+    caminhada->ausente = true;
     if (caminhada->resto[0] == '\0') {
         memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
         return Fim::chegou;
     }
-    return juntar(candidato, caminhada->resto, caminhada->feito) ? Fim::chegou : Fim::falhou;
+    if (!juntar(candidato, caminhada->resto, caminhada->feito)) {
+        caminhada->longa = true;
+        return Fim::falhou;
+    }
+    return Fim::chegou;
+}
+
+int olhar(const char* caminho, struct stat* estado) {
+    int resultado = -1;
+    do {
+        resultado = lstat(caminho, estado);
+    } while (resultado != 0 && errno == EINTR);
+    return resultado;
+}
+
+// The walk ended on a name it never looked at: the working folder or the root, reached through
+// "." steps or a link to it. It is looked at now, like any other end.
+bool olhar_o_fim(Caminhada* caminhada) {
+    if (caminhada->existe || caminhada->ausente) {
+        return true;
+    }
+    if (olhar(caminhada->feito, &caminhada->estado) != 0) {
+        return false;
+    }
+    caminhada->existe = true;
+    caminhada->pasta_vista = false;
+    return true;
 }
 
 // Walks the path to its end, stopping at the first link that belongs to neither utilizador nor
@@ -152,10 +187,11 @@ Fim caminhar(Caminhada* caminhada, uid_t utilizador) {
             continue;
         }
         if (!juntar(caminhada->feito, nome, candidato)) {
+            caminhada->longa = true;
             return Fim::falhou;
         }
         struct stat estado {};
-        if (lstat(candidato, &estado) != 0) {
+        if (olhar(candidato, &estado) != 0) {
             return errno == ENOENT ? chegar_a_nada(caminhada, candidato) : Fim::falhou;
         }
         if (!S_ISLNK(estado.st_mode)) {
@@ -181,7 +217,7 @@ Fim caminhar(Caminhada* caminhada, uid_t utilizador) {
     if (caminhada->feito[0] == '\0') {
         memcpy(caminhada->feito, ".", 2);
     }
-    return Fim::chegou;
+    return olhar_o_fim(caminhada) ? Fim::chegou : Fim::falhou;
 }
 
 // The program never changes its user: asked once. A plain flag, not a function-local
@@ -266,6 +302,12 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
         return 0;
     }
     const Fim fim = caminhar(&caminhada, utilizador);
+    // The kernel follows a path of any length through its links: one too long to be walked
+    // here must not go unchecked.
+    if (fim == Fim::falhou && caminhada.longa) {
+        memcpy(alheio, caminho, strlen(caminho) + 1);
+        return -1;
+    }
     if (fim == Fim::falhou) {
         return 0;
     }
