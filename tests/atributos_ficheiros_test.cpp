@@ -69,7 +69,9 @@ std::string atributo(const char* caminho, const char* nome) {
 class AtributosFicheiros : public testing::Test {
   protected:
     // Creates caminho as a save creates its temporary file and gives it the attributes of
-    // modelo (none: those of a plain create). The result of dar_atributos.
+    // modelo (none: those of a plain create). The result of dar_atributos, as a number: 1 when
+    // they were given, 0 when the bits could not be set, 2 when the model could not be read, and
+    // -1 when the test could not set up the file.
     static int criar_como(const char* caminho, const char* modelo) {
         struct stat estado {};
         if (modelo != nullptr && stat(modelo, &estado) != 0) {
@@ -80,12 +82,26 @@ class AtributosFicheiros : public testing::Test {
             return -1;
         }
         const std::string pasta = fs::path(caminho).parent_path().string();
-        const int resultado = dar_atributos(descritor, pasta.empty() ? "." : pasta.c_str(), modelo,
-                                            modelo != nullptr ? &estado : nullptr);
+        const Atribuicao resultado = dar_atributos(descritor, pasta.empty() ? "." : pasta.c_str(),
+                                                   modelo, modelo != nullptr ? &estado : nullptr);
         close(descritor);
-        return resultado;
+        return numero(resultado);
     }
 
+  public:
+    static int numero(Atribuicao atribuicao) {
+        switch (atribuicao) {
+        case Atribuicao::feita:
+            return 1;
+        case Atribuicao::sem_bits:
+            return 0;
+        case Atribuicao::modelo_ilegivel:
+            return 2;
+        }
+        return -1;
+    }
+
+  protected:
     static struct stat estado_de(const char* caminho) {
         struct stat estado {};
         EXPECT_EQ(stat(caminho, &estado), 0) << caminho;
@@ -111,6 +127,31 @@ TEST_F(AtributosFicheiros, TheModelsPermissionBitsAreTaken) {
         EXPECT_EQ(criar_como("novo", "modelo"), 1);
         EXPECT_EQ(estado_de("novo").st_mode & 07777, modo) << modo;
     }
+}
+
+// A file left 0600 would lock its group out: bits that cannot be set fail the file, with a model
+// or without one. A descriptor opened only as a path takes no bits.
+TEST_F(AtributosFicheiros, BitsThatCannotBeSetFailTheFile) {
+    apoio::escrever_ficheiro("modelo", "");
+    ASSERT_EQ(chmod("modelo", 0640), 0);
+    struct stat estado = estado_de("modelo");
+    const int caminho = open("modelo", O_PATH | O_CLOEXEC);
+    ASSERT_GE(caminho, 0);
+    EXPECT_EQ(numero(dar_atributos(caminho, ".", "modelo", &estado)), 0);
+    EXPECT_EQ(numero(dar_atributos(caminho, ".", nullptr, nullptr)), 0);
+    close(caminho);
+}
+
+// What cannot be read is not taken for nothing: a file gone when its attributes are listed has
+// attributes no one can tell, and a copy without them would have lost its ACL in silence.
+TEST_F(AtributosFicheiros, AModelWhoseAttributesCannotBeReadIsNeverTakenForOneWithout) {
+    apoio::escrever_ficheiro("modelo", "");
+    const struct stat estado = estado_de("modelo");
+    ASSERT_EQ(unlink("modelo"), 0);
+    const int descritor = open("novo", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
+    ASSERT_GE(descritor, 0);
+    EXPECT_EQ(numero(dar_atributos(descritor, ".", "modelo", &estado)), 2);
+    close(descritor);
 }
 
 TEST_F(AtributosFicheiros, WithoutAModelTheBitsAreThoseOfAPlainCreate) {
