@@ -56,6 +56,8 @@ bool copiar_caminho(char* destino, const char* caminho) {
 bool comecar(Caminhada* caminhada, const char* caminho) {
     caminhada->feito[0] = caminho[0] == '/' ? '/' : '\0';
     caminhada->feito[1] = '\0';
+    caminhada->estado = {};
+    caminhada->pasta = {};
     caminhada->existe = false;
     caminhada->pasta_vista = false;
     caminhada->ausente = false;

@@ -136,7 +136,7 @@ TEST_F(AtributosFicheiros, BitsThatCannotBeSetFailTheFile) {
     ASSERT_EQ(chmod("modelo", 0640), 0);
     struct stat estado = estado_de("modelo");
     const int caminho = open("modelo", O_PATH | O_CLOEXEC);
-    ASSERT_GE(caminho, 0);
+    EXPECT_GE(caminho, 0);
     EXPECT_EQ(numero(dar_atributos(caminho, ".", "modelo", &estado)), 0);
     EXPECT_EQ(numero(dar_atributos(caminho, ".", nullptr, nullptr)), 0);
     close(caminho);
@@ -149,7 +149,7 @@ TEST_F(AtributosFicheiros, AModelWhoseAttributesCannotBeReadIsNeverTakenForOneWi
     const struct stat estado = estado_de("modelo");
     ASSERT_EQ(unlink("modelo"), 0);
     const int descritor = open("novo", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
-    ASSERT_GE(descritor, 0);
+    EXPECT_GE(descritor, 0);
     EXPECT_EQ(numero(dar_atributos(descritor, ".", "modelo", &estado)), 2);
     close(descritor);
 }

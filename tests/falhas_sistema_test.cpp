@@ -184,6 +184,8 @@ TEST_F(FalhasSistema, AnAttributeThatCannotBeReadFailsTheSaveOrTheCopy) {
 TEST_F(FalhasSistema, BitsThatCannotBeSetFailTheSaveAsAnOpen) {
     precisar_de_strace();
     const std::string aberta_falhada = "Erro ao abrir data/tarefas.csv para escrita\n";
+    std::string fim = TAREFA_CRIADA + aberta_falhada + EM_MEMORIA + MENU;
+    fim += aberta_falhada + NAO_GUARDADO;
     for (const bool existe : {true, false}) {
         SCOPED_TRACE(existe ? "replacing a file" : "a new file");
         recomecar();
@@ -193,9 +195,7 @@ TEST_F(FalhasSistema, BitsThatCannotBeSetFailTheSaveAsAnOpen) {
         const auto antes = apoio::conteudo_da_pasta("data");
         const apoio::Execucao execucao =
             executar_com_falha(std::string(NOVA_TAREFA) + "8\n", {"-e", "inject=fchmod:error=EIO"});
-        EXPECT_TRUE(termina_com(execucao.saida, TAREFA_CRIADA + aberta_falhada + EM_MEMORIA + MENU +
-                                                    aberta_falhada + NAO_GUARDADO))
-            << execucao.saida;
+        EXPECT_TRUE(termina_com(execucao.saida, fim)) << execucao.saida;
         EXPECT_EQ(execucao.estado, 1);
         EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
     }
@@ -423,12 +423,9 @@ TEST_F(FalhasSistema, SavesWorkInAWorkingFolderThatCannotBeRead) {
         ASSERT_EQ(chmod(".", 0311), 0);
         const auto antes = apoio::conteudo_da_pasta("data");
         std::vector<std::string> comando = sob_strace(caso.opcoes);
-        for (const std::string& parte :
-             {std::string("setpriv"), "--reuid=" + std::to_string(UTILIZADOR),
-              "--regid=" + std::to_string(GRUPO), std::string("--clear-groups"),
-              std::string("./hortivante")}) {
-            comando.push_back(parte);
-        }
+        comando.insert(comando.end(),
+                       {"setpriv", "--reuid=" + std::to_string(UTILIZADOR),
+                        "--regid=" + std::to_string(GRUPO), "--clear-groups", "./hortivante"});
         const apoio::Execucao execucao = executar(std::string(NOVA_TAREFA) + "8\n", {}, comando);
         ASSERT_EQ(chmod(".", 0755), 0);
         EXPECT_TRUE(termina_com(execucao.saida, caso.fim)) << execucao.saida;
@@ -458,7 +455,6 @@ TEST_F(FalhasSistema, AFailedSyncOfAFileTheFirstSaveLeavesUnwrittenFailsItAndNam
         const char* nome;
         bool com_ligacao;
         const char* sincronizado; // the file whose sync fails, as reached
-        const char* nomeado;
         std::string entrada;
         std::string fim;
     };
@@ -466,15 +462,14 @@ TEST_F(FalhasSistema, AFailedSyncOfAFileTheFirstSaveLeavesUnwrittenFailsItAndNam
         return "Erro ao escrever " + std::string(ficheiro) + "\n";
     };
     const Caso casos[] = {
-        {"the waterings, at option 8", false, FICHEIRO_REGAS, FICHEIRO_REGAS, "8\n",
+        {"the waterings, at option 8", false, FICHEIRO_REGAS, "8\n",
          std::string(MENU) + falha(FICHEIRO_REGAS) + NAO_GUARDADO},
-        {"the tasks, at option 8", false, FICHEIRO_TAREFAS, FICHEIRO_TAREFAS, "8\n",
+        {"the tasks, at option 8", false, FICHEIRO_TAREFAS, "8\n",
          std::string(MENU) + falha(FICHEIRO_TAREFAS) + NAO_GUARDADO},
-        {"the waterings, after a new task", false, FICHEIRO_REGAS, FICHEIRO_REGAS,
-         std::string(NOVA_TAREFA) + "8\n",
+        {"the waterings, after a new task", false, FICHEIRO_REGAS, std::string(NOVA_TAREFA) + "8\n",
          TAREFA_CRIADA + falha(FICHEIRO_REGAS) + EM_MEMORIA + MENU + falha(FICHEIRO_REGAS) +
              NAO_GUARDADO},
-        {"the plants through a link", true, "data/reais/plantas.csv", FICHEIRO_PLANTAS, "8\n",
+        {"the plants through a link", true, "data/reais/plantas.csv", "8\n",
          std::string(MENU) + falha(FICHEIRO_PLANTAS) + NAO_GUARDADO},
     };
     for (const Caso& caso : casos) {

@@ -255,7 +255,7 @@ TEST_F(Substituicoes, ACopyNeverReplacesAFileAtItsName) {
     apoio::escrever_ficheiro("copia", "copia antiga\n");
     const int origem = open("original", O_RDONLY | O_CLOEXEC);
     struct stat estado {};
-    ASSERT_EQ(fstat(origem, &estado), 0);
+    EXPECT_EQ(fstat(origem, &estado), 0);
     char bloco[64];
     EXPECT_EQ(copiar_ficheiro(origem, "original", estado, "copia", bloco, sizeof bloco), 0);
     close(origem);
@@ -271,7 +271,7 @@ TEST_F(Substituicoes, ACopyWhoseReadFailsStopsAndLeavesNothing) {
     struct stat estado {};
     ASSERT_EQ(stat("original", &estado), 0);
     const int origem = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(origem, 0);
+    EXPECT_GE(origem, 0);
     char bloco[64];
     // A copy that tried again for ever would hang: the alarm ends the test instead.
     alarm(30);
