@@ -53,6 +53,32 @@ bool copiar_caminho(char* destino, const char* caminho) {
     return true;
 }
 
+// Each look as the system call, made again when a signal interrupts it.
+int olhar(const char* caminho, struct stat* estado) {
+    int resultado = -1;
+    do {
+        resultado = lstat(caminho, estado);
+    } while (resultado != 0 && errno == EINTR);
+    return resultado;
+}
+
+// As olhar, links followed.
+int olhar_seguindo(const char* caminho, struct stat* estado) {
+    int resultado = -1;
+    do {
+        resultado = stat(caminho, estado);
+    } while (resultado != 0 && errno == EINTR);
+    return resultado;
+}
+
+ssize_t ler_ligacao(const char* caminho, char* alvo) {
+    ssize_t tamanho = -1;
+    do {
+        tamanho = readlink(caminho, alvo, CAPACIDADE_CAMINHO - 1);
+    } while (tamanho < 0 && errno == EINTR);
+    return tamanho;
+}
+
 bool comecar(Caminhada* caminhada, const char* caminho) {
     caminhada->feito[0] = caminho[0] == '/' ? '/' : '\0';
     caminhada->feito[1] = '\0';
@@ -96,10 +122,7 @@ bool juntar(const char* feito, const char* nome, char* destino) {
 // was left after the link, and an absolute target starts again from the root.
 bool seguir(Caminhada* caminhada, const char* candidato) {
     char alvo[CAPACIDADE_CAMINHO];
-    ssize_t tamanho = -1;
-    do {
-        tamanho = readlink(candidato, alvo, sizeof alvo - 1);
-    } while (tamanho < 0 && errno == EINTR);
+    const ssize_t tamanho = ler_ligacao(candidato, alvo);
     if (tamanho < 0) {
         return false;
     }
@@ -154,14 +177,6 @@ Fim chegar_a_nada(Caminhada* caminhada, const char* candidato) {
         return Fim::falhou;
     }
     return Fim::chegou;
-}
-
-int olhar(const char* caminho, struct stat* estado) {
-    int resultado = -1;
-    do {
-        resultado = lstat(caminho, estado);
-    } while (resultado != 0 && errno == EINTR);
-    return resultado;
 }
 
 // The walk ended on a name it never looked at: the working folder or the root, reached through
@@ -239,7 +254,7 @@ Identidade identidade_de(const struct stat& estado) {
 }
 
 int obter_identidade(const char* caminho, struct stat* estado, Identidade* identidade) {
-    if (stat(caminho, estado) != 0) {
+    if (olhar_seguindo(caminho, estado) != 0) {
         return 0;
     }
     *identidade = identidade_de(*estado);
@@ -265,7 +280,7 @@ int resolver_ligacoes(const char* caminho, char* destino) {
     }
     for (int salto = 0; salto <= SALTOS_MAXIMOS; ++salto) {
         char alvo[CAPACIDADE_CAMINHO];
-        const ssize_t tamanho = readlink(atual, alvo, sizeof alvo - 1);
+        const ssize_t tamanho = ler_ligacao(atual, alvo);
         if (tamanho < 0) {
             // Not a link (EINVAL), or nothing there yet (ENOENT): this is the final file.
             if (errno != EINVAL && errno != ENOENT) {
@@ -321,7 +336,7 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
         // The walk has looked at the folder already, unless it started there.
         obter_pasta(caminhada.feito, alheio);
         struct stat pasta {};
-        const bool vista = caminhada.pasta_vista || stat(alheio, &pasta) == 0;
+        const bool vista = caminhada.pasta_vista || olhar_seguindo(alheio, &pasta) == 0;
         if (vista && de_outro(caminhada.pasta_vista ? caminhada.pasta : pasta, utilizador)) {
             return 1;
         }
@@ -335,7 +350,7 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
 
 int obter_destino(const char* final, Destino* destino) {
     struct stat estado {};
-    destino->existe = stat(final, &estado) == 0;
+    destino->existe = olhar_seguindo(final, &estado) == 0;
     destino->nome[0] = '\0';
     if (!destino->existe) {
         if (errno != ENOENT) {
@@ -343,7 +358,7 @@ int obter_destino(const char* final, Destino* destino) {
         }
         char pasta[CAPACIDADE_CAMINHO];
         obter_pasta(final, pasta);
-        if (stat(pasta, &estado) != 0) {
+        if (olhar_seguindo(pasta, &estado) != 0) {
             return 0;
         }
         const char* const barra = strrchr(final, '/');

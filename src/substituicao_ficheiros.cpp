@@ -273,7 +273,7 @@ bool publicar_sem_substituir(Substituicao* substituicao) {
         resultado = renameat2(AT_FDCWD, substituicao->temporario, AT_FDCWD, substituicao->destino,
                               RENAME_NOREPLACE);
     } while (resultado != 0 && errno == EINTR);
-    if (resultado != 0 && errno == EINVAL) {
+    if (resultado != 0 && (errno == EINVAL || errno == ENOSYS)) {
         if (link(substituicao->temporario, substituicao->destino) != 0) {
             return false;
         }

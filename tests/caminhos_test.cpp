@@ -295,6 +295,17 @@ INSTANTIATE_TEST_SUITE_P(
                     CasoAlheio{"AMissingFileUnderTheRootOfRootsIsUsed",
                                [] { fs::create_symlink(RAIZ_EM_FALTA, "data/plantas.csv"); },
                                "data/plantas.csv", true, nullptr},
+                    // Folders on the way are not looked at, only the one that would hold the
+                    // file: the root, not the folder the link stands in.
+                    CasoAlheio{"AMissingFileUnderTheRootReachedFromAnotherUsersFolder",
+                               [] {
+                                   fs::create_directory("data/sua");
+                                   fs::create_symlink(RAIZ_EM_FALTA, "data/sua/ponte.csv");
+                                   fs::create_symlink("sua/ponte.csv", "data/plantas.csv");
+                                   dar_a_outro("data/sua");
+                                   ASSERT_EQ(lchown("data/sua/ponte.csv", 0, 0), 0);
+                               },
+                               "data/plantas.csv", true, nullptr},
                     CasoAlheio{"AnotherUsersLinkToAMissingFileUnderTheRoot",
                                [] {
                                    fs::create_symlink(RAIZ_EM_FALTA, "data/plantas.csv");
