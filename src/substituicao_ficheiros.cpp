@@ -111,7 +111,6 @@ bool formar_nome(const char* base, const char* sufixo, int numero, char* nome) {
 // file's, created at once.
 enum class Procura { livre, temporario };
 
-// What became of one name tried.
 // What became of one name tried: falhou leaves errno set.
 enum class Tentativa { tomado, ocupado, falhou };
 
