@@ -154,6 +154,71 @@ TEST_F(AtributosFicheiros, AModelWhoseAttributesCannotBeReadIsNeverTakenForOneWi
     close(descritor);
 }
 
+// A scratch folder on tmpfs, which holds values and lists of names as large as the kernel hands
+// out (64 KiB each); removed with everything in it. Empty when there is none.
+class PastaEmMemoria {
+  public:
+    PastaEmMemoria() {
+        char modelo[] = "/dev/shm/hortivante-atributos-XXXXXX";
+        if (mkdtemp(modelo) != nullptr) {
+            caminho_ = modelo;
+        }
+    }
+    ~PastaEmMemoria() {
+        std::error_code ignorado;
+        fs::remove_all(caminho_, ignorado);
+    }
+    PastaEmMemoria(const PastaEmMemoria&) = delete;
+    PastaEmMemoria& operator=(const PastaEmMemoria&) = delete;
+    const std::string& caminho() const {
+        return caminho_;
+    }
+
+  private:
+    std::string caminho_;
+};
+
+// Any set of attributes that the kernel hands out is copied whole: a value of 64 KiB, and names
+// that fill all but a few bytes of the 64 KiB a list may take. A list longer than that cannot be
+// read at all, and the model is then unreadable, never taken for one without attributes.
+TEST_F(AtributosFicheiros, TheLargestAttributesTheKernelHandsOutAreCopiedWhole) {
+    const PastaEmMemoria memoria;
+    const std::string modelo = memoria.caminho() + "/modelo";
+    const std::string grande(65536, 'v');
+    if (memoria.caminho().empty()) {
+        GTEST_SKIP() << "needs a tmpfs at /dev/shm";
+    }
+    apoio::escrever_ficheiro(modelo, "");
+    if (setxattr(modelo.c_str(), "user.grande", grande.data(), grande.size(), 0) != 0) {
+        GTEST_SKIP() << "the tmpfs at /dev/shm takes no 64 KiB user.* attribute";
+    }
+    // 255 names of 255 bytes with their terminators, and user.grande: 65,037 bytes of names.
+    std::vector<std::string> nomes;
+    for (int i = 0; i < 255; ++i) {
+        std::string nome = "user." + std::to_string(1000 + i);
+        nome.resize(254, 'n');
+        nomes.push_back(nome);
+        ASSERT_EQ(setxattr(modelo.c_str(), nome.c_str(), "x", 1, 0), 0) << strerror(errno);
+    }
+    const std::string novo = memoria.caminho() + "/novo";
+    EXPECT_EQ(criar_como(novo.c_str(), modelo.c_str()), 1);
+    static char valor[65536];
+    EXPECT_EQ(getxattr(novo.c_str(), "user.grande", valor, sizeof valor), 65536);
+    EXPECT_EQ(std::string(valor, sizeof valor), grande);
+    for (const std::string& nome : nomes) {
+        EXPECT_EQ(atributo(novo.c_str(), nome.c_str()), "x") << nome;
+    }
+    // Two more names take the list past what the kernel hands out.
+    for (const char* nome : {"user.mais-um-nome-para-passar-o-limite-da-lista-de-nomes-1",
+                             "user.mais-um-nome-para-passar-o-limite-da-lista-de-nomes-2"}) {
+        std::string longo = nome;
+        longo.resize(254, 'n');
+        ASSERT_EQ(setxattr(modelo.c_str(), longo.c_str(), "x", 1, 0), 0) << strerror(errno);
+    }
+    const std::string outro = memoria.caminho() + "/outro";
+    EXPECT_EQ(criar_como(outro.c_str(), modelo.c_str()), 2);
+}
+
 TEST_F(AtributosFicheiros, WithoutAModelTheBitsAreThoseOfAPlainCreate) {
     for (const mode_t mascara : {mode_t{022}, mode_t{0}, mode_t{077}, mode_t{027}}) {
         fs::remove_all("novo");
