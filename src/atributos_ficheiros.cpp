@@ -6,13 +6,16 @@
 // before the bits; a chmod rewrites an ACL's mask, so the ACL comes after them. The ACL is copied
 // as the extended attribute the kernel keeps it in, so no library beyond the C library is needed,
 // and the program reads and writes it as a whole except in one case: when the group cannot be
-// kept, its owning-group entry must not give the new group the old group's rights.
+// kept, its owning-group entry must not give the new group the old group's rights. Attributes
+// that cannot be read are never taken for none: a file that silently lost its ACL would give its
+// group the mask's rights.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
 #include "atributos_ficheiros.hpp"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstring>
 #include <sys/types.h>
@@ -27,7 +30,9 @@ constexpr mode_t BITS_OUTROS = 0007;
 constexpr int DESLOCAMENTO_GRUPO = 3;
 constexpr mode_t MODO_CRIACAO_SIMPLES = 0666;
 
-// The longest list of names and the longest value that the kernel hands out.
+// The longest list of names and the longest value that the kernel hands out (XATTR_LIST_MAX,
+// XATTR_SIZE_MAX): any set of attributes a file can hold is read whole. Static, for no frame may
+// hold them.
 constexpr size_t CAPACIDADE_ATRIBUTOS = 65536;
 char nomes[CAPACIDADE_ATRIBUTOS];
 char valor[CAPACIDADE_ATRIBUTOS];
@@ -74,6 +79,38 @@ void igualar_grupo_aos_outros(char* acl, size_t tamanho) {
     }
 }
 
+// The value of the attribute nome of the file at caminho into valor; as getxattr, a call
+// interrupted by a signal made again.
+ssize_t ler_atributo(const char* caminho, const char* nome) {
+    ssize_t tamanho = -1;
+    do {
+        tamanho = getxattr(caminho, nome, valor, sizeof valor);
+    } while (tamanho < 0 && errno == EINTR);
+    return tamanho;
+}
+
+ssize_t listar_atributos(const char* caminho) {
+    ssize_t total = -1;
+    do {
+        total = listxattr(caminho, nomes, sizeof nomes);
+    } while (total < 0 && errno == EINTR);
+    return total;
+}
+
+// A failed read of an attribute that means there is none: the file system keeps no attributes,
+// or this one is not there (it was removed while the list was read).
+bool sem_atributo(int erro) {
+    return erro == ENOTSUP || erro == ENODATA;
+}
+
+bool mudar_bits(int descritor, mode_t bits) {
+    int resultado = -1;
+    do {
+        resultado = fchmod(descritor, bits);
+    } while (resultado != 0 && errno == EINTR);
+    return resultado == 0;
+}
+
 mode_t ler_mascara() {
     const mode_t mascara = umask(0);
     umask(mascara);
@@ -113,15 +150,19 @@ void limitar_acl_ao_modo(char* acl, size_t tamanho, mode_t modo) {
 // The file was created with MODO_CRIACAO, which limited an ACL it took from its folder's default
 // more than a plain create would have: that ACL is laid again, limited by the mode of a plain
 // create, and the kernel derives the bits from it. Without a default ACL, the umask applies.
-int dar_bits_de_criacao(int descritor, const char* pasta) {
-    const ssize_t tamanho = getxattr(pasta, ACL_POR_OMISSAO, valor, sizeof valor);
+Atribuicao dar_bits_de_criacao(int descritor, const char* pasta) {
+    const ssize_t tamanho = ler_atributo(pasta, ACL_POR_OMISSAO);
+    if (tamanho < 0 && !sem_atributo(errno)) {
+        return Atribuicao::modelo_ilegivel;
+    }
     if (tamanho > 0) {
         limitar_acl_ao_modo(valor, static_cast<size_t>(tamanho), MODO_CRIACAO_SIMPLES);
         if (fsetxattr(descritor, ACL_DE_ACESSO, valor, static_cast<size_t>(tamanho), 0) == 0) {
-            return 1;
+            return Atribuicao::feita;
         }
     }
-    return fchmod(descritor, MODO_CRIACAO_SIMPLES & ~ler_mascara()) == 0 ? 1 : 0;
+    return mudar_bits(descritor, MODO_CRIACAO_SIMPLES & ~ler_mascara()) ? Atribuicao::feita
+                                                                        : Atribuicao::sem_bits;
 }
 
 // Owner and group of the model. True when the group was kept.
@@ -134,15 +175,22 @@ bool dar_dono(int descritor, const struct stat& estado) {
 }
 
 // Every extended attribute of the model that descritor will take. An ACL that the new file got
-// from its folder's default, and that the model does not have, is taken away.
-void copiar_atributos_estendidos(int descritor, const char* modelo, bool grupo_mantido) {
-    const ssize_t total = listxattr(modelo, nomes, sizeof nomes);
+// from its folder's default, and that the model does not have, is taken away. False when the
+// model's attributes could not be read.
+bool copiar_atributos_estendidos(int descritor, const char* modelo, bool grupo_mantido) {
+    const ssize_t total = listar_atributos(modelo);
+    if (total < 0 && errno != ENOTSUP) {
+        return false;
+    }
     bool com_acl = false;
     for (ssize_t p = 0; p < total; p += static_cast<ssize_t>(strlen(nomes + p)) + 1) {
         const char* const nome = nomes + p;
-        const ssize_t tamanho = getxattr(modelo, nome, valor, sizeof valor);
-        if (tamanho < 0) {
+        const ssize_t tamanho = ler_atributo(modelo, nome);
+        if (tamanho < 0 && sem_atributo(errno)) {
             continue;
+        }
+        if (tamanho < 0) {
+            return false;
         }
         const bool acl = strcmp(nome, ACL_DE_ACESSO) == 0;
         com_acl = com_acl || acl;
@@ -156,11 +204,13 @@ void copiar_atributos_estendidos(int descritor, const char* modelo, bool grupo_m
     if (!com_acl && fremovexattr(descritor, ACL_DE_ACESSO) != 0) {
         // There was none, as usual.
     }
+    return true;
 }
 
 } // namespace
 
-int dar_atributos(int descritor, const char* pasta, const char* modelo, const struct stat* estado) {
+Atribuicao dar_atributos(int descritor, const char* pasta, const char* modelo,
+                         const struct stat* estado) {
     if (modelo == nullptr) {
         return dar_bits_de_criacao(descritor, pasta);
     }
@@ -169,9 +219,10 @@ int dar_atributos(int descritor, const char* pasta, const char* modelo, const st
     if (!grupo_mantido) {
         bits = (bits & ~BITS_GRUPO) | (bits & BITS_OUTROS) << DESLOCAMENTO_GRUPO;
     }
-    if (fchmod(descritor, bits) != 0) {
-        return 0;
+    if (!mudar_bits(descritor, bits)) {
+        return Atribuicao::sem_bits;
     }
-    copiar_atributos_estendidos(descritor, modelo, grupo_mantido);
-    return 1;
+    return copiar_atributos_estendidos(descritor, modelo, grupo_mantido)
+               ? Atribuicao::feita
+               : Atribuicao::modelo_ilegivel;
 }

@@ -12,11 +12,21 @@
 // owner may open it.
 constexpr mode_t MODO_CRIACAO = 0600;
 
+// What became of the attributes that dar_atributos gives.
+enum class Atribuicao {
+    feita,           // the file has them
+    sem_bits,        // its permission bits could not be set
+    modelo_ilegivel, // the model's extended attributes or ACL (or, without a model, the
+                     // folder's default ACL) could not be read whole: the file lacks some
+};
+
 // Gives descritor, a file just created with MODO_CRIACAO in the folder pasta, its final
 // attributes. With a model (the file at modelo, which estado describes): its owner and group
 // where the process may set them, and when the group cannot be kept, the group gets the bits that
 // others have; its permission bits; then its extended attributes and ACL, where the file system
 // and the process take them, the rest passed over. Without one (modelo null): what a plain create
-// of mode 0666 gives there, that is the folder's default ACL, or else 0666 less the umask. 0 when
-// the permission bits could not be set.
-int dar_atributos(int descritor, const char* pasta, const char* modelo, const struct stat* estado);
+// of mode 0666 gives there, that is the folder's default ACL, or else 0666 less the umask. Only a
+// file system without attributes and an attribute removed while it is read count as none: any
+// other failure to read them is modelo_ilegivel, never an empty set.
+Atribuicao dar_atributos(int descritor, const char* pasta, const char* modelo,
+                         const struct stat* estado);

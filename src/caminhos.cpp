@@ -33,13 +33,15 @@ struct Caminhada {
     struct stat pasta;              // of the folder that holds it, when pasta_vista
     bool existe;
     bool pasta_vista;
+    bool ausente; // nothing lies at feito
+    bool longa;   // the path walked grew too long to be written down, and so to be checked
     int saltos;
 };
 
 enum class Fim {
     chegou, // feito is the end of the links: no link, or nothing, lies there
     alheio, // feito is a link of another user's, not followed
-    falhou, // the links loop, a path is too long, or a step cannot be looked at
+    falhou, // the links loop, the path grows too long (longa), or a step cannot be looked at
 };
 
 bool copiar_caminho(char* destino, const char* caminho) {
@@ -51,11 +53,41 @@ bool copiar_caminho(char* destino, const char* caminho) {
     return true;
 }
 
+// Each look as the system call, made again when a signal interrupts it.
+int olhar(const char* caminho, struct stat* estado) {
+    int resultado = -1;
+    do {
+        resultado = lstat(caminho, estado);
+    } while (resultado != 0 && errno == EINTR);
+    return resultado;
+}
+
+// As olhar, links followed.
+int olhar_seguindo(const char* caminho, struct stat* estado) {
+    int resultado = -1;
+    do {
+        resultado = stat(caminho, estado);
+    } while (resultado != 0 && errno == EINTR);
+    return resultado;
+}
+
+ssize_t ler_ligacao(const char* caminho, char* alvo) {
+    ssize_t tamanho = -1;
+    do {
+        tamanho = readlink(caminho, alvo, CAPACIDADE_CAMINHO - 1);
+    } while (tamanho < 0 && errno == EINTR);
+    return tamanho;
+}
+
 bool comecar(Caminhada* caminhada, const char* caminho) {
     caminhada->feito[0] = caminho[0] == '/' ? '/' : '\0';
     caminhada->feito[1] = '\0';
+    caminhada->estado = {};
+    caminhada->pasta = {};
     caminhada->existe = false;
     caminhada->pasta_vista = false;
+    caminhada->ausente = false;
+    caminhada->longa = false;
     caminhada->saltos = 0;
     return copiar_caminho(caminhada->resto, caminho);
 }
@@ -90,7 +122,7 @@ bool juntar(const char* feito, const char* nome, char* destino) {
 // was left after the link, and an absolute target starts again from the root.
 bool seguir(Caminhada* caminhada, const char* candidato) {
     char alvo[CAPACIDADE_CAMINHO];
-    const ssize_t tamanho = readlink(candidato, alvo, sizeof alvo - 1);
+    const ssize_t tamanho = ler_ligacao(candidato, alvo);
     if (tamanho < 0) {
         return false;
     }
@@ -99,6 +131,7 @@ bool seguir(Caminhada* caminhada, const char* candidato) {
     const int escritos = snprintf(resto, sizeof resto, "%s%s%s", alvo,
                                   caminhada->resto[0] != '\0' ? "/" : "", caminhada->resto);
     if (escritos <= 0 || escritos >= CAPACIDADE_CAMINHO) {
+        caminhada->longa = true;
         return false;
     }
     memcpy(caminhada->resto, resto, static_cast<size_t>(escritos) + 1);
@@ -134,11 +167,30 @@ Fim chegar_a_nada(Caminhada* caminhada, const char* candidato) {
     caminhada->pasta = caminhada->estado;
     caminhada->pasta_vista = caminhada->existe && caminhada->resto[0] == '\0';
     caminhada->existe = false;
+    caminhada->ausente = true;
     if (caminhada->resto[0] == '\0') {
         memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
         return Fim::chegou;
     }
-    return juntar(candidato, caminhada->resto, caminhada->feito) ? Fim::chegou : Fim::falhou;
+    if (!juntar(candidato, caminhada->resto, caminhada->feito)) {
+        caminhada->longa = true;
+        return Fim::falhou;
+    }
+    return Fim::chegou;
+}
+
+// The walk ended on a name it never looked at: the working folder or the root, reached through
+// "." steps or a link to it. It is looked at now, like any other end.
+bool olhar_o_fim(Caminhada* caminhada) {
+    if (caminhada->existe || caminhada->ausente) {
+        return true;
+    }
+    if (olhar(caminhada->feito, &caminhada->estado) != 0) {
+        return false;
+    }
+    caminhada->existe = true;
+    caminhada->pasta_vista = false;
+    return true;
 }
 
 // Walks the path to its end, stopping at the first link that belongs to neither utilizador nor
@@ -152,10 +204,11 @@ Fim caminhar(Caminhada* caminhada, uid_t utilizador) {
             continue;
         }
         if (!juntar(caminhada->feito, nome, candidato)) {
+            caminhada->longa = true;
             return Fim::falhou;
         }
         struct stat estado {};
-        if (lstat(candidato, &estado) != 0) {
+        if (olhar(candidato, &estado) != 0) {
             return errno == ENOENT ? chegar_a_nada(caminhada, candidato) : Fim::falhou;
         }
         if (!S_ISLNK(estado.st_mode)) {
@@ -181,7 +234,7 @@ Fim caminhar(Caminhada* caminhada, uid_t utilizador) {
     if (caminhada->feito[0] == '\0') {
         memcpy(caminhada->feito, ".", 2);
     }
-    return Fim::chegou;
+    return olhar_o_fim(caminhada) ? Fim::chegou : Fim::falhou;
 }
 
 // The program never changes its user: asked once. A plain flag, not a function-local
@@ -201,7 +254,7 @@ Identidade identidade_de(const struct stat& estado) {
 }
 
 int obter_identidade(const char* caminho, struct stat* estado, Identidade* identidade) {
-    if (stat(caminho, estado) != 0) {
+    if (olhar_seguindo(caminho, estado) != 0) {
         return 0;
     }
     *identidade = identidade_de(*estado);
@@ -227,7 +280,7 @@ int resolver_ligacoes(const char* caminho, char* destino) {
     }
     for (int salto = 0; salto <= SALTOS_MAXIMOS; ++salto) {
         char alvo[CAPACIDADE_CAMINHO];
-        const ssize_t tamanho = readlink(atual, alvo, sizeof alvo - 1);
+        const ssize_t tamanho = ler_ligacao(atual, alvo);
         if (tamanho < 0) {
             // Not a link (EINVAL), or nothing there yet (ENOENT): this is the final file.
             if (errno != EINVAL && errno != ENOENT) {
@@ -266,6 +319,12 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
         return 0;
     }
     const Fim fim = caminhar(&caminhada, utilizador);
+    // The kernel follows a path of any length through its links: one too long to be walked
+    // here must not go unchecked.
+    if (fim == Fim::falhou && caminhada.longa) {
+        memcpy(alheio, caminho, strlen(caminho) + 1);
+        return -1;
+    }
     if (fim == Fim::falhou) {
         return 0;
     }
@@ -277,7 +336,7 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
         // The walk has looked at the folder already, unless it started there.
         obter_pasta(caminhada.feito, alheio);
         struct stat pasta {};
-        const bool vista = caminhada.pasta_vista || stat(alheio, &pasta) == 0;
+        const bool vista = caminhada.pasta_vista || olhar_seguindo(alheio, &pasta) == 0;
         if (vista && de_outro(caminhada.pasta_vista ? caminhada.pasta : pasta, utilizador)) {
             return 1;
         }
@@ -291,7 +350,7 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
 
 int obter_destino(const char* final, Destino* destino) {
     struct stat estado {};
-    destino->existe = stat(final, &estado) == 0;
+    destino->existe = olhar_seguindo(final, &estado) == 0;
     destino->nome[0] = '\0';
     if (!destino->existe) {
         if (errno != ENOENT) {
@@ -299,7 +358,7 @@ int obter_destino(const char* final, Destino* destino) {
         }
         char pasta[CAPACIDADE_CAMINHO];
         obter_pasta(final, pasta);
-        if (stat(pasta, &estado) != 0) {
+        if (olhar_seguindo(pasta, &estado) != 0) {
             return 0;
         }
         const char* const barra = strrchr(final, '/');

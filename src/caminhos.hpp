@@ -66,5 +66,7 @@ void obter_pasta(const char* caminho, char* pasta);
 // them that belongs to a user other than the effective one and other than root is written, as
 // reached ("data", "data/plantas.csv", "data/reais"), into alheio, of CAPACIDADE_CAMINHO bytes,
 // and the result is 1. 0 when none does, also when the links cannot be followed to their end:
-// whoever uses the path then meets that failure itself.
+// whoever uses the path then meets that failure itself. -1, with caminho written into alheio,
+// when the path walked grows too long to be looked at step by step (the kernel follows it
+// still): such a path cannot be checked, and must be refused.
 int procurar_alheio(const char* caminho, bool com_pasta, char* alheio);

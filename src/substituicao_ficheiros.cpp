@@ -37,29 +37,66 @@ int sincronizar(int descritor) {
     (void)descritor;
     return 0;
 #else
-    return fsync(descritor);
+    int resultado = -1;
+    do {
+        resultado = fsync(descritor);
+    } while (resultado != 0 && errno == EINTR);
+    return resultado;
 #endif
 }
 
-// Opens what caminho names, without waiting on a FIFO, and puts it on the disk. False on failure.
-bool sincronizar_caminho(const char* caminho, int opcoes) {
+// A close interrupted by a signal has still closed the descriptor, and a sync before it has
+// already put the file on the disk: only another error is a failure.
+bool fechar(int descritor) {
+    return close(descritor) == 0 || errno == EINTR;
+}
+
+int abrir(const char* caminho, int opcoes, mode_t modo) {
+    int descritor = -1;
+    do {
+        descritor = open(caminho, opcoes, modo);
+    } while (descritor < 0 && errno == EINTR);
+    return descritor;
+}
+
+int abrir_para_sincronizar(const char* caminho, int opcoes) {
+    return abrir(caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | opcoes, 0);
+}
+
+// Opens what caminho names, without waiting on a FIFO, and puts it on the disk. 0 on success,
+// else the error of the open, the sync or the close.
+int sincronizar_caminho(const char* caminho, int opcoes) {
 #ifdef HORTIVANTE_SEM_SINCRONIZAR
     (void)caminho;
     (void)opcoes;
-    return true;
+    return 0;
 #else
-    const int descritor = open(caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | opcoes);
+    const int descritor = abrir_para_sincronizar(caminho, opcoes);
     if (descritor < 0) {
-        return false;
+        return errno;
     }
-    const bool sincronizado = sincronizar(descritor) == 0;
-    return close(descritor) == 0 && sincronizado;
+    const int erro = sincronizar(descritor) == 0 ? 0 : errno;
+    if (!fechar(descritor) && erro == 0) {
+        return errno;
+    }
+    return erro;
 #endif
 }
 
 // Puts the folder's entries on the disk, so that a rename into it survives a power loss.
 bool sincronizar_pasta(const char* pasta) {
-    return sincronizar_caminho(pasta, O_DIRECTORY);
+    return sincronizar_caminho(pasta, O_DIRECTORY) == 0;
+}
+
+// Puts on the disk everything of the file system that holds pasta: what syncs a folder that may
+// be entered but not read, and so cannot be opened to be synced alone.
+bool sincronizar_sistema(const char* pasta) {
+    const int descritor = abrir_para_sincronizar(pasta, O_DIRECTORY);
+    if (descritor < 0) {
+        return false;
+    }
+    const bool sincronizado = syncfs(descritor) == 0;
+    return fechar(descritor) && sincronizado;
 }
 
 // The name of this number in the series: base+sufixo, then base+sufixo.1, .2 and so on.
@@ -74,37 +111,62 @@ bool formar_nome(const char* base, const char* sufixo, int numero, char* nome) {
 // file's, created at once.
 enum class Procura { livre, temporario };
 
-// What became of one name tried.
+// What became of one name tried: falhou leaves errno set.
 enum class Tentativa { tomado, ocupado, falhou };
 
+// Only "no such file", or a file in the place of a folder on the way, means that nothing lies
+// there: any other failed look is no answer.
 Tentativa tentar_livre(const char* nome) {
     struct stat estado {};
-    return lstat(nome, &estado) != 0 && errno == ENOENT ? Tentativa::tomado : Tentativa::ocupado;
+    int resultado = -1;
+    do {
+        resultado = lstat(nome, &estado);
+    } while (resultado != 0 && errno == EINTR);
+    if (resultado == 0) {
+        return Tentativa::ocupado;
+    }
+    return errno == ENOENT || errno == ENOTDIR ? Tentativa::tomado : Tentativa::falhou;
 }
 
 int criar_exclusivo(const char* nome) {
-    return open(nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
+    return abrir(nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
+}
+
+// True when nothing lies at nome any longer.
+bool remover(const char* nome) {
+    int resultado = -1;
+    do {
+        resultado = unlink(nome);
+    } while (resultado != 0 && errno == EINTR);
+    return resultado == 0 || errno == ENOENT;
 }
 
 // The caller holds the locks of the folders, so a file already at a name is what a run cut short
-// left there: it is removed. A name that cannot be freed (a directory) is passed over.
+// left there: it is removed. Only a name that something occupies for good (a directory, a file
+// that may not be removed) is passed over; any other failure (a full disk, an I/O error, a folder
+// that may not be written) would meet every name of the series alike.
 Tentativa tentar_temporario(const char* nome, int* descritor) {
     *descritor = criar_exclusivo(nome);
-    if (*descritor < 0 && errno == EEXIST && unlink(nome) == 0) {
+    if (*descritor < 0 && errno == EEXIST) {
+        if (!remover(nome)) {
+            return errno == EISDIR || errno == EPERM ? Tentativa::ocupado : Tentativa::falhou;
+        }
         *descritor = criar_exclusivo(nome);
     }
     if (*descritor >= 0) {
         return Tentativa::tomado;
     }
-    return errno == EEXIST || errno == EISDIR || errno == EPERM ? Tentativa::ocupado
-                                                                : Tentativa::falhou;
+    return errno == EEXIST ? Tentativa::ocupado : Tentativa::falhou;
 }
 
-// The first name of the series, in order, that the search takes.
+// The first name of the series, in order, that the search takes. False with errno set: EEXIST
+// when every name is occupied, ENAMETOOLONG when a name does not fit, else the error of the name
+// that failed, which nome then holds.
 bool procurar_nome(const char* base, const char* sufixo, Procura procura, char* nome,
                    int* descritor) {
     for (int numero = 0; numero < TOTAL_NOMES_NUMERADOS; ++numero) {
         if (!formar_nome(base, sufixo, numero, nome)) {
+            errno = ENAMETOOLONG;
             return false;
         }
         const Tentativa tentativa =
@@ -113,6 +175,7 @@ bool procurar_nome(const char* base, const char* sufixo, Procura procura, char* 
             return tentativa == Tentativa::tomado;
         }
     }
+    errno = EEXIST;
     return false;
 }
 
@@ -172,7 +235,7 @@ bool sincronizar_cada_um(const char* const caminhos[], int total_caminhos,
     for (int i = 0; i < total_caminhos; ++i) {
         char destino[CAPACIDADE_CAMINHO];
         char pasta[CAPACIDADE_CAMINHO];
-        if (resolver_ligacoes(caminhos[i], destino) == 0 || !sincronizar_caminho(destino, 0)) {
+        if (resolver_ligacoes(caminhos[i], destino) == 0 || sincronizar_caminho(destino, 0) != 0) {
             memcpy(falha, caminhos[i], strlen(caminhos[i]) + 1);
             return false;
         }
@@ -189,11 +252,39 @@ bool sincronizar_cada_um(const char* const caminhos[], int total_caminhos,
         }
     }
     for (int i = 0; i < total; ++i) {
-        if (!sincronizar_pasta(por_sincronizar[i])) {
+        const int erro = sincronizar_caminho(por_sincronizar[i], O_DIRECTORY);
+        const bool sincronizada =
+            erro == 0 || (erro == EACCES && total_pastas > 0 && sincronizar_sistema(pastas[0]));
+        if (!sincronizada) {
             memcpy(falha, por_sincronizar[i], strlen(por_sincronizar[i]) + 1);
             return false;
         }
     }
+    return true;
+}
+
+// Puts the closed copy in place only where nothing lies yet, unlike a replacement: a look that
+// found the name free may have been wrong, and an older copy may hold what exists nowhere else.
+// Where the file system has no such rename, a hard link does the same.
+bool publicar_sem_substituir(Substituicao* substituicao) {
+    int resultado = -1;
+    do {
+        resultado = renameat2(AT_FDCWD, substituicao->temporario, AT_FDCWD, substituicao->destino,
+                              RENAME_NOREPLACE);
+    } while (resultado != 0 && errno == EINTR);
+    if (resultado != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        if (link(substituicao->temporario, substituicao->destino) != 0) {
+            return false;
+        }
+        substituicao->renomeada = true;
+        // The copy is in place; the leftover name is removed by abandonar_substituicao.
+        return true;
+    }
+    if (resultado != 0) {
+        return false;
+    }
+    substituicao->temporario[0] = '\0';
+    substituicao->renomeada = true;
     return true;
 }
 
@@ -204,7 +295,11 @@ int escolher_nome_livre(const char* base, const char* sufixo, char* nome) {
     if (procurar_nome(base, sufixo, Procura::livre, nome, &nenhum)) {
         return 1;
     }
-    formar_nome(base, sufixo, 0, nome);
+    const int erro = errno;
+    if (erro == EEXIST || erro == ENAMETOOLONG) {
+        formar_nome(base, sufixo, 0, nome);
+    }
+    errno = erro;
     return 0;
 }
 
@@ -215,6 +310,7 @@ void preparar_substituicao(Substituicao* substituicao) {
     substituicao->identidade = Identidade{};
     substituicao->renomeada = false;
     substituicao->duradoura = false;
+    substituicao->incompleta = false;
 }
 
 int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const char* modelo,
@@ -232,14 +328,19 @@ int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const 
     substituicao->descritor = descritor;
     char pasta[CAPACIDADE_CAMINHO];
     obter_pasta(substituicao->destino, pasta);
-    if (dar_atributos(descritor, pasta, modelo, estado) == 0) {
+    const Atribuicao atribuicao = dar_atributos(descritor, pasta, modelo, estado);
+    if (atribuicao == Atribuicao::sem_bits) {
         abandonar_substituicao(substituicao);
         return 0;
     }
+    substituicao->incompleta = atribuicao == Atribuicao::modelo_ilegivel;
     return 1;
 }
 
 int escrever_substituicao(Substituicao* substituicao, const char* bytes, size_t tamanho) {
+    if (substituicao->incompleta) {
+        return 0;
+    }
     while (tamanho > 0) {
         const ssize_t escritos = write(substituicao->descritor, bytes, tamanho);
         if (escritos < 0 && errno == EINTR) {
@@ -266,14 +367,21 @@ int fechar_substituicao(Substituicao* substituicao) {
     struct stat estado {};
     const bool no_disco =
         sincronizar(substituicao->descritor) == 0 && fstat(substituicao->descritor, &estado) == 0;
-    const bool fechado = close(substituicao->descritor) == 0;
+    const bool fechado = fechar(substituicao->descritor);
     substituicao->descritor = -1;
     substituicao->identidade = identidade_de(estado);
-    return no_disco && fechado ? 1 : 0;
+    return no_disco && fechado && !substituicao->incompleta ? 1 : 0;
 }
 
 int concluir_substituicao(Substituicao* substituicao) {
-    if (rename(substituicao->temporario, substituicao->destino) != 0) {
+    if (substituicao->incompleta) {
+        return 0;
+    }
+    int resultado = -1;
+    do {
+        resultado = rename(substituicao->temporario, substituicao->destino);
+    } while (resultado != 0 && errno == EINTR);
+    if (resultado != 0) {
         return 0;
     }
     substituicao->temporario[0] = '\0';
@@ -328,7 +436,7 @@ int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, c
     }
     const bool feita = copiar_bytes(origem, &substituicao, bloco, capacidade) &&
                        fechar_substituicao(&substituicao) != 0 &&
-                       concluir_substituicao(&substituicao) != 0;
+                       publicar_sem_substituir(&substituicao);
     abandonar_substituicao(&substituicao);
     char pasta[CAPACIDADE_CAMINHO];
     obter_pasta(substituicao.destino, pasta);

@@ -26,13 +26,17 @@ struct Substituicao {
     int descritor;                       // of the temporary file; -1 once closed
     bool renomeada;                      // the new file is in place
     bool duradoura;                      // and its folder is synced: a power loss keeps it
+    bool incompleta;                     // the model's attributes could not be read: it is
+                                         // never written, closed as done, nor put in place
     char destino[CAPACIDADE_CAMINHO];    // the file that receives the bytes, links resolved
     char temporario[CAPACIDADE_CAMINHO]; // empty when no temporary file lies there
 };
 
 // Writes into nome, of CAPACIDADE_CAMINHO bytes, the first of base+sufixo, base+sufixo.1, ...
-// base+sufixo.999 at which nothing lies at all, not even a dangling link. 0 when none is free:
-// nome then holds the first of them.
+// base+sufixo.999 at which nothing lies at all, not even a dangling link; only "no such file"
+// (or a file in a folder's place) counts as nothing. 0 when none is free (errno EEXIST) or the
+// names are too long (ENAMETOOLONG): nome then holds the first of them; also 0 when a name
+// could not be looked at: errno is that look's error and nome that name.
 int escolher_nome_livre(const char* base, const char* sufixo, char* nome);
 
 // Makes the record a replacement not yet under way, which abandonar_substituicao leaves alone.
@@ -40,13 +44,17 @@ void preparar_substituicao(Substituicao* substituicao);
 
 // Starts replacing the file that caminho names: resolves its links, and creates a temporary file
 // beside the final file under the first name of final.tmp, final.tmp.1, ... that is free or
-// holds a leftover file that can be removed. The temporary file takes the attributes of the file
-// at modelo, which estado describes, or those of a plain create when modelo is null. 0 when no
-// temporary file could be made: nothing is left behind.
+// holds a leftover file that can be removed; only a name that something else occupies (a folder,
+// a file that may not be removed) is passed over, and any other failure to create one stops the
+// search. The temporary file takes the attributes of the file at modelo, which estado describes,
+// or those of a plain create when modelo is null. 0 when no temporary file could be made or its
+// permission bits could not be set: nothing is left behind. When the model's extended attributes
+// or ACL could not be read, the replacement starts incompleta, and every step after this fails.
 int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const char* modelo,
                          const struct stat* estado);
 
-// Appends the bytes to the temporary file. 0 when they could not all be written.
+// Appends the bytes to the temporary file. 0 when they could not all be written, or the
+// replacement is incompleta.
 int escrever_substituicao(Substituicao* substituicao, const char* bytes, size_t tamanho);
 
 // Has the kernel start writing the temporary file out, so that the syncs of several files that
@@ -54,7 +62,7 @@ int escrever_substituicao(Substituicao* substituicao, const char* bytes, size_t 
 void adiantar_escrita(Substituicao* substituicao);
 
 // Puts the temporary file on the disk and closes it, noting the identity that the final file
-// will show once renamed. 0 when the sync or the close failed.
+// will show once renamed. 0 when the sync or the close failed, or the replacement is incompleta.
 int fechar_substituicao(Substituicao* substituicao);
 
 // Renames the closed temporary file over the final file. 0 when the rename failed.
@@ -78,15 +86,19 @@ int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha);
 
 // Copies the open file origem, from its first byte, to copia (where nothing lies) through a
 // temporary file, and syncs the copy's folder; the copy takes the attributes of the file at
-// modelo, which estado describes. bloco, of capacidade bytes, is the buffer. 0 when no whole copy
-// was made, then nothing is left at copia or at a temporary name; also 0 when the copy is in place
-// but its folder could not be synced.
+// modelo, which estado describes, and is put in place only where nothing lies yet: it never
+// replaces a file. bloco, of capacidade bytes, is the buffer. 0 when no whole copy was made (a
+// read of origem failed, the model's attributes could not be read, something lies at copia by
+// then, ...), then nothing is left at copia or at a temporary name; also 0 when the copy is in
+// place but its folder could not be synced.
 int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, const char* copia,
                     char* bloco, int capacidade);
 
 // Puts on the disk, each once, the files at caminhos (links followed), the folders they live in
 // at the end of their links, and the folders pastas: what a save must make durable though it
-// did not write it. 0 at the first failure, with the file or folder, as given or as reached,
-// written into falha (CAPACIDADE_CAMINHO bytes).
+// did not write it. A folder that may be entered but not read (EACCES at its opening) is made
+// durable by syncing the whole file system that holds pastas[0] instead. 0 at the first
+// failure, with the file or folder, as given or as reached, written into falha
+// (CAPACIDADE_CAMINHO bytes).
 int sincronizar_existentes(const char* const caminhos[], int total_caminhos,
                            const char* const pastas[], int total_pastas, char* falha);

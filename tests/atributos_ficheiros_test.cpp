@@ -69,7 +69,9 @@ std::string atributo(const char* caminho, const char* nome) {
 class AtributosFicheiros : public testing::Test {
   protected:
     // Creates caminho as a save creates its temporary file and gives it the attributes of
-    // modelo (none: those of a plain create). The result of dar_atributos.
+    // modelo (none: those of a plain create). The result of dar_atributos, as a number: 1 when
+    // they were given, 0 when the bits could not be set, 2 when the model could not be read, and
+    // -1 when the test could not set up the file.
     static int criar_como(const char* caminho, const char* modelo) {
         struct stat estado {};
         if (modelo != nullptr && stat(modelo, &estado) != 0) {
@@ -80,12 +82,26 @@ class AtributosFicheiros : public testing::Test {
             return -1;
         }
         const std::string pasta = fs::path(caminho).parent_path().string();
-        const int resultado = dar_atributos(descritor, pasta.empty() ? "." : pasta.c_str(), modelo,
-                                            modelo != nullptr ? &estado : nullptr);
+        const Atribuicao resultado = dar_atributos(descritor, pasta.empty() ? "." : pasta.c_str(),
+                                                   modelo, modelo != nullptr ? &estado : nullptr);
         close(descritor);
-        return resultado;
+        return numero(resultado);
     }
 
+  public:
+    static int numero(Atribuicao atribuicao) {
+        switch (atribuicao) {
+        case Atribuicao::feita:
+            return 1;
+        case Atribuicao::sem_bits:
+            return 0;
+        case Atribuicao::modelo_ilegivel:
+            return 2;
+        }
+        return -1;
+    }
+
+  protected:
     static struct stat estado_de(const char* caminho) {
         struct stat estado {};
         EXPECT_EQ(stat(caminho, &estado), 0) << caminho;
@@ -111,6 +127,96 @@ TEST_F(AtributosFicheiros, TheModelsPermissionBitsAreTaken) {
         EXPECT_EQ(criar_como("novo", "modelo"), 1);
         EXPECT_EQ(estado_de("novo").st_mode & 07777, modo) << modo;
     }
+}
+
+// A file left 0600 would lock its group out: bits that cannot be set fail the file, with a model
+// or without one. A descriptor opened only as a path takes no bits.
+TEST_F(AtributosFicheiros, BitsThatCannotBeSetFailTheFile) {
+    apoio::escrever_ficheiro("modelo", "");
+    ASSERT_EQ(chmod("modelo", 0640), 0);
+    struct stat estado = estado_de("modelo");
+    const int caminho = open("modelo", O_PATH | O_CLOEXEC);
+    EXPECT_GE(caminho, 0);
+    EXPECT_EQ(numero(dar_atributos(caminho, ".", "modelo", &estado)), 0);
+    EXPECT_EQ(numero(dar_atributos(caminho, ".", nullptr, nullptr)), 0);
+    close(caminho);
+}
+
+// What cannot be read is not taken for nothing: a file gone when its attributes are listed has
+// attributes no one can tell, and a copy without them would have lost its ACL in silence.
+TEST_F(AtributosFicheiros, AModelWhoseAttributesCannotBeReadIsNeverTakenForOneWithout) {
+    apoio::escrever_ficheiro("modelo", "");
+    const struct stat estado = estado_de("modelo");
+    ASSERT_EQ(unlink("modelo"), 0);
+    const int descritor = open("novo", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
+    EXPECT_GE(descritor, 0);
+    EXPECT_EQ(numero(dar_atributos(descritor, ".", "modelo", &estado)), 2);
+    close(descritor);
+}
+
+// A scratch folder on tmpfs, which holds values and lists of names as large as the kernel hands
+// out (64 KiB each); removed with everything in it. Empty when there is none.
+class PastaEmMemoria {
+  public:
+    PastaEmMemoria() {
+        char modelo[] = "/dev/shm/hortivante-atributos-XXXXXX";
+        if (mkdtemp(modelo) != nullptr) {
+            caminho_ = modelo;
+        }
+    }
+    ~PastaEmMemoria() {
+        std::error_code ignorado;
+        fs::remove_all(caminho_, ignorado);
+    }
+    PastaEmMemoria(const PastaEmMemoria&) = delete;
+    PastaEmMemoria& operator=(const PastaEmMemoria&) = delete;
+    const std::string& caminho() const {
+        return caminho_;
+    }
+
+  private:
+    std::string caminho_;
+};
+
+// Any set of attributes that the kernel hands out is copied whole: a value of 64 KiB, and names
+// that fill all but a few bytes of the 64 KiB a list may take. A list longer than that cannot be
+// read at all, and the model is then unreadable, never taken for one without attributes.
+TEST_F(AtributosFicheiros, TheLargestAttributesTheKernelHandsOutAreCopiedWhole) {
+    const PastaEmMemoria memoria;
+    const std::string modelo = memoria.caminho() + "/modelo";
+    const std::string grande(65536, 'v');
+    if (memoria.caminho().empty()) {
+        GTEST_SKIP() << "needs a tmpfs at /dev/shm";
+    }
+    apoio::escrever_ficheiro(modelo, "");
+    if (setxattr(modelo.c_str(), "user.grande", grande.data(), grande.size(), 0) != 0) {
+        GTEST_SKIP() << "the tmpfs at /dev/shm takes no 64 KiB user.* attribute";
+    }
+    // 255 names of 255 bytes with their terminators, and user.grande: 65,037 bytes of names.
+    std::vector<std::string> nomes;
+    for (int i = 0; i < 255; ++i) {
+        std::string nome = "user." + std::to_string(1000 + i);
+        nome.resize(254, 'n');
+        nomes.push_back(nome);
+        ASSERT_EQ(setxattr(modelo.c_str(), nome.c_str(), "x", 1, 0), 0) << strerror(errno);
+    }
+    const std::string novo = memoria.caminho() + "/novo";
+    EXPECT_EQ(criar_como(novo.c_str(), modelo.c_str()), 1);
+    static char valor[65536];
+    EXPECT_EQ(getxattr(novo.c_str(), "user.grande", valor, sizeof valor), 65536);
+    EXPECT_EQ(std::string(valor, sizeof valor), grande);
+    for (const std::string& nome : nomes) {
+        EXPECT_EQ(atributo(novo.c_str(), nome.c_str()), "x") << nome;
+    }
+    // Two more names take the list past what the kernel hands out.
+    for (const char* nome : {"user.mais-um-nome-para-passar-o-limite-da-lista-de-nomes-1",
+                             "user.mais-um-nome-para-passar-o-limite-da-lista-de-nomes-2"}) {
+        std::string longo = nome;
+        longo.resize(254, 'n');
+        ASSERT_EQ(setxattr(modelo.c_str(), longo.c_str(), "x", 1, 0), 0) << strerror(errno);
+    }
+    const std::string outro = memoria.caminho() + "/outro";
+    EXPECT_EQ(criar_como(outro.c_str(), modelo.c_str()), 2);
 }
 
 TEST_F(AtributosFicheiros, WithoutAModelTheBitsAreThoseOfAPlainCreate) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -181,6 +182,9 @@ void dar_a_outro(const char* caminho) {
     ASSERT_EQ(lchown(caminho, OUTRO_UTILIZADOR, OUTRO_UTILIZADOR), 0) << caminho;
 }
 
+// A name under the root where nothing lies.
+constexpr const char* RAIZ_EM_FALTA = "/hortivante-nada-por-aqui.csv";
+
 // Each step is looked at as reached, a link before it is followed; what belongs to root or to
 // the user running the program is never refused.
 TEST_P(ProcurarAlheio, NamesTheFirstStepThatBelongsToAnotherUser) {
@@ -267,7 +271,98 @@ INSTANTIATE_TEST_SUITE_P(
                                    fs::create_symlink("b.csv", "data/plantas.csv");
                                    fs::create_symlink("plantas.csv", "data/b.csv");
                                },
-                               "data/plantas.csv", true, nullptr}),
+                               "data/plantas.csv", true, nullptr},
+                    CasoAlheio{"DotStepsAreNoStepsOfTheirOwn",
+                               [] {
+                                   apoio::escrever_ficheiro("data/reais/plantas.csv", "");
+                                   fs::create_symlink("./reais/./plantas.csv", "data/plantas.csv");
+                                   dar_a_outro("data/reais");
+                               },
+                               "data/plantas.csv", true, "data/reais"},
+                    CasoAlheio{"TheWorkingFolderReachedAsTheDataFolder",
+                               [] {
+                                   fs::remove_all("data");
+                                   fs::create_symlink(".", "data");
+                                   dar_a_outro(".");
+                               },
+                               "data", false, "."},
+                    CasoAlheio{"TheWorkingFolderThatWouldHoldAMissingFile",
+                               [] {
+                                   fs::create_symlink("../nada.csv", "data/plantas.csv");
+                                   dar_a_outro(".");
+                               },
+                               "data/plantas.csv", true, "data/.."},
+                    CasoAlheio{"AMissingFileUnderTheRootOfRootsIsUsed",
+                               [] { fs::create_symlink(RAIZ_EM_FALTA, "data/plantas.csv"); },
+                               "data/plantas.csv", true, nullptr},
+                    // Folders on the way are not looked at, only the one that would hold the
+                    // file: the root, not the folder the link stands in.
+                    CasoAlheio{"AMissingFileUnderTheRootReachedFromAnotherUsersFolder",
+                               [] {
+                                   fs::create_directory("data/sua");
+                                   fs::create_symlink(RAIZ_EM_FALTA, "data/sua/ponte.csv");
+                                   fs::create_symlink("sua/ponte.csv", "data/plantas.csv");
+                                   dar_a_outro("data/sua");
+                                   ASSERT_EQ(lchown("data/sua/ponte.csv", 0, 0), 0);
+                               },
+                               "data/plantas.csv", true, nullptr},
+                    CasoAlheio{"AnotherUsersLinkToAMissingFileUnderTheRoot",
+                               [] {
+                                   fs::create_symlink(RAIZ_EM_FALTA, "data/plantas.csv");
+                                   dar_a_outro("data/plantas.csv");
+                               },
+                               "data/plantas.csv", true, "data/plantas.csv"},
+                    CasoAlheio{"AnotherUsersFolderUnderALinkToTheRoot",
+                               [] {
+                                   fs::create_symlink("/", "data/raiz");
+                                   fs::create_symlink(std::string("raiz") + RAIZ_EM_FALTA,
+                                                      "data/plantas.csv");
+                                   dar_a_outro("data/raiz");
+                               },
+                               "data/plantas.csv", true, "data/raiz"}),
     [](const testing::TestParamInfo<CasoAlheio>& caso) { return caso.param.nome; });
+
+// A name of 200 bytes, one of the folders that make a long path.
+std::string nome_longo(char letra) {
+    return std::string(200, letra);
+}
+
+// data/plantas.csv leads through links to data/reais/plantas.csv, but walked name by name its
+// path is more than 4,096 bytes long: data/longa is a link to a chain of 15 folders of 200-byte
+// names, where ponte.csv is a link down a chain of 6 more, which ends in reais. The kernel
+// follows it: each link is short. The folder reais is returned, as created, relative to the
+// working folder's data.
+std::string ligar_por_caminho_longo() {
+    std::string primeira;
+    for (int i = 0; i < 15; ++i) {
+        primeira += (i == 0 ? "" : "/") + nome_longo(static_cast<char>('a' + i));
+    }
+    std::string segunda;
+    for (int i = 0; i < 6; ++i) {
+        segunda += nome_longo(static_cast<char>('p' + i)) + "/";
+    }
+    fs::create_directories("data/" + primeira);
+    fs::create_symlink(primeira, "data/longa");
+    fs::create_symlink("longa/ponte.csv", "data/plantas.csv");
+    const fs::path antes = fs::current_path();
+    fs::current_path("data/" + primeira);
+    fs::create_directories(segunda + "reais");
+    apoio::escrever_ficheiro(segunda + "reais/plantas.csv", "1,Rosa,Rosa sp,10/05/2026,3,100\n");
+    fs::create_symlink(segunda + "reais/plantas.csv", "ponte.csv");
+    fs::current_path(antes);
+    return "data/longa/" + segunda + "reais";
+}
+
+// A path that cannot be walked whole cannot be checked: it is refused, whoever owns its steps.
+TEST(ProcurarAlheioLongo, APathTooLongToWalkIsRefusedThoughTheKernelFollowsIt) {
+    apoio::PastaTemporaria pasta;
+    ligar_por_caminho_longo();
+    struct stat estado {};
+    ASSERT_EQ(stat("data/plantas.csv", &estado), 0) << "the kernel follows it";
+    char alheio[CAPACIDADE_CAMINHO] = "";
+    EXPECT_EQ(procurar_alheio("data/plantas.csv", true, alheio), -1);
+    EXPECT_STREQ(alheio, "data/plantas.csv");
+    EXPECT_EQ(procurar_alheio("data", false, alheio), 0);
+}
 
 } // namespace

@@ -64,6 +64,8 @@ TEST_F(Substituicoes, AFreeNameIsTheFirstOfTheSeriesWhereNothingLies) {
             apoio::ocupar_nome("serie", ocupado);
         }
         char nome[CAPACIDADE_CAMINHO];
+        // A "no such file" left over from an earlier call must not pass for the answer.
+        errno = ENOENT;
         EXPECT_EQ(escolher_nome_livre("serie/f", ".bak", nome), 1) << caso.nome;
         EXPECT_EQ(std::string(nome), std::string("serie/") + caso.livre) << caso.nome;
     }
@@ -76,7 +78,36 @@ TEST_F(Substituicoes, WhenEveryNameOfTheSeriesIsTakenTheFirstIsNamed) {
     }
     char nome[CAPACIDADE_CAMINHO];
     EXPECT_EQ(escolher_nome_livre("f", ".bak", nome), 0);
+    EXPECT_EQ(errno, EEXIST);
     EXPECT_STREQ(nome, "f.bak");
+}
+
+// Only "no such file", or a file in a folder's place, says that nothing lies at a name; a look
+// that fails otherwise stops the search at that name, distinct from a series with no free name.
+TEST_F(Substituicoes, ANameThatCannotBeLookedAtStopsTheSearch) {
+    fs::create_symlink("laco", "laco");
+    apoio::escrever_ficheiro("ficheiro", "");
+    const std::string longo(300, 'x');
+    struct Caso {
+        const char* base;
+        int resultado;
+        int erro; // when the result is 0
+        const char* nome;
+    };
+    for (const Caso& caso :
+         {Caso{"laco/f", 0, ELOOP, "laco/f.bak"}, Caso{"ficheiro/f", 1, 0, "ficheiro/f.bak"},
+          Caso{"sem_pasta/f", 1, 0, "sem_pasta/f.bak"},
+          Caso{longo.c_str(), 0, ENAMETOOLONG, nullptr}}) {
+        char nome[CAPACIDADE_CAMINHO] = "";
+        errno = 0;
+        EXPECT_EQ(escolher_nome_livre(caso.base, ".bak", nome), caso.resultado) << caso.base;
+        if (caso.resultado == 0) {
+            EXPECT_EQ(errno, caso.erro) << caso.base;
+        }
+        if (caso.nome != nullptr) {
+            EXPECT_STREQ(nome, caso.nome);
+        }
+    }
 }
 
 TEST_F(Substituicoes, AReplacementPutsTheNewBytesInPlaceThroughItsLinks) {
@@ -212,6 +243,62 @@ TEST_F(Substituicoes, ACopyIsWholeAndTakesItsModelsBits) {
               0);
     close(origem);
     EXPECT_EQ(apoio::conteudo_da_pasta(".").size(), 2u);
+}
+
+// A look that took an occupied name for free must not cost the file there: a copy is put in
+// place only where nothing lies.
+TEST_F(Substituicoes, ACopyNeverReplacesAFileAtItsName) {
+    apoio::escrever_ficheiro("original", "novo\n");
+    apoio::escrever_ficheiro("copia", "copia antiga\n");
+    const int origem = open("original", O_RDONLY | O_CLOEXEC);
+    struct stat estado {};
+    EXPECT_EQ(fstat(origem, &estado), 0);
+    char bloco[64];
+    EXPECT_EQ(copiar_ficheiro(origem, "original", estado, "copia", bloco, sizeof bloco), 0);
+    close(origem);
+    EXPECT_EQ(
+        apoio::conteudo_da_pasta("."),
+        (std::map<std::string, std::string>{{"copia", "copia antiga\n"}, {"original", "novo\n"}}));
+}
+
+// A read that fails is no end of the file, and no interruption to try again: the copy fails at
+// once and leaves nothing. A directory's descriptor fails every read.
+TEST_F(Substituicoes, ACopyWhoseReadFailsStopsAndLeavesNothing) {
+    apoio::escrever_ficheiro("original", "bytes\n");
+    struct stat estado {};
+    ASSERT_EQ(stat("original", &estado), 0);
+    const int origem = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_GE(origem, 0);
+    char bloco[64];
+    // A copy that tried again for ever would hang: the alarm ends the test instead.
+    alarm(30);
+    EXPECT_EQ(copiar_ficheiro(origem, "original", estado, "copia", bloco, sizeof bloco), 0);
+    alarm(0);
+    close(origem);
+    EXPECT_EQ(apoio::conteudo_da_pasta("."),
+              (std::map<std::string, std::string>{{"original", "bytes\n"}}));
+}
+
+// The model's attributes cannot be read (it is gone): neither a replacement nor a copy may go on
+// as if it had none, and neither leaves anything behind.
+TEST_F(Substituicoes, AModelWhoseAttributesCannotBeReadFailsTheReplacementAndTheCopy) {
+    apoio::escrever_ficheiro("f", "antigo");
+    apoio::escrever_ficheiro("modelo", "");
+    struct stat estado {};
+    ASSERT_EQ(stat("modelo", &estado), 0);
+    ASSERT_EQ(unlink("modelo"), 0);
+    Substituicao substituicao;
+    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", "modelo", &estado), 1);
+    EXPECT_EQ(escrever_substituicao(&substituicao, "", 0), 0);
+    EXPECT_EQ(escrever_substituicao(&substituicao, "novo", 4), 0);
+    EXPECT_EQ(fechar_substituicao(&substituicao), 0);
+    EXPECT_EQ(concluir_substituicao(&substituicao), 0);
+    abandonar_substituicao(&substituicao);
+    const int origem = open("f", O_RDONLY | O_CLOEXEC);
+    char bloco[64];
+    EXPECT_EQ(copiar_ficheiro(origem, "modelo", estado, "copia", bloco, sizeof bloco), 0);
+    close(origem);
+    EXPECT_EQ(apoio::conteudo_da_pasta("."), (std::map<std::string, std::string>{{"f", "antigo"}}));
 }
 
 TEST_F(Substituicoes, SyncingWhatExistsNamesWhatCouldNotBeSynced) {
