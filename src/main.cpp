@@ -7,6 +7,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "ficheiros_dados.hpp"
+#include "pasta_dados.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"

@@ -8,7 +8,7 @@
 
 #include "registo_plantas.hpp"
 
-#include "utils.hpp"
+#include "regras_texto.hpp"
 
 #include <algorithm>
 #include <cstdio>

@@ -7,7 +7,7 @@
 
 #include "registo_tarefas.hpp"
 
-#include "utils.hpp"
+#include "regras_texto.hpp"
 
 #include <cstdio>
 #include <cstring>

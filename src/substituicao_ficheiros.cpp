@@ -11,6 +11,7 @@
 #include "substituicao_ficheiros.hpp"
 
 #include "atributos_ficheiros.hpp"
+#include "leitura_ficheiros.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,9 +23,9 @@ namespace {
 
 constexpr char SUFIXO_TEMPORARIO[] = ".tmp";
 
-// The data folder and the folders of three files: as many folders as one sync of what exists
-// may meet.
-constexpr int MAX_PASTAS_SINCRONIZADAS = 8;
+// The block in which a copy is read: its own, static, so that no call frame holds it.
+constexpr int BLOCO_COPIA = 32768;
+char bloco_copia[BLOCO_COPIA];
 
 #ifdef HORTIVANTE_SEM_SINCRONIZAR
 constexpr bool SINCRONIZAR = false;
@@ -129,20 +130,17 @@ bool sincronizar_renomeacoes(Substituicao* const ordem[], int de, int ate, const
     return true;
 }
 
-bool copiar_bytes(int origem, Substituicao* substituicao, char* bloco, int capacidade) {
+bool copiar_bytes(int origem, Substituicao* substituicao) {
     off_t lido = 0;
     for (;;) {
-        const ssize_t obtidos = pread(origem, bloco, static_cast<size_t>(capacidade), lido);
-        if (obtidos < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t obtidos = ler_bloco_em(origem, bloco_copia, sizeof bloco_copia, lido);
         if (obtidos < 0) {
             return false;
         }
         if (obtidos == 0) {
             return true;
         }
-        if (escrever_substituicao(substituicao, bloco, static_cast<size_t>(obtidos)) == 0) {
+        if (escrever_substituicao(substituicao, bloco_copia, static_cast<size_t>(obtidos)) == 0) {
             return false;
         }
         lido += obtidos;
@@ -320,13 +318,12 @@ int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha) {
                : 0;
 }
 
-int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, const char* copia,
-                    char* bloco, int capacidade) {
+int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, const char* copia) {
     Substituicao substituicao;
     if (iniciar_substituicao(&substituicao, copia, modelo, &estado) == 0) {
         return 0;
     }
-    const bool feita = copiar_bytes(origem, &substituicao, bloco, capacidade) &&
+    const bool feita = copiar_bytes(origem, &substituicao) &&
                        fechar_substituicao(&substituicao) != 0 &&
                        concluir_substituicao(&substituicao) != 0;
     abandonar_substituicao(&substituicao);

@@ -16,6 +16,10 @@
 #include <cstddef>
 #include <sys/stat.h>
 
+// As many folders as one sincronizar_existentes may meet, those given and those the files live
+// in together; it fails on one more.
+constexpr int MAX_PASTAS_SINCRONIZADAS = 8;
+
 // How many names a numbered series has: name, name.1, ... name.999.
 constexpr int TOTAL_NOMES_NUMERADOS = 1000;
 
@@ -78,15 +82,13 @@ int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha);
 
 // Copies the open file origem, from its first byte, to copia (where nothing lies) through a
 // temporary file, and syncs the copy's folder; the copy takes the attributes of the file at
-// modelo, which estado describes. bloco, of capacidade bytes, is the buffer. 0 when no whole copy
-// was made, then nothing is left at copia or at a temporary name; also 0 when the copy is in place
-// but its folder could not be synced.
-int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, const char* copia,
-                    char* bloco, int capacidade);
+// modelo, which estado describes. 0 when no whole copy was made, then nothing is left at copia or
+// at a temporary name; also 0 when the copy is in place but its folder could not be synced.
+int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, const char* copia);
 
 // Puts on the disk, each once, the files at caminhos (links followed), the folders they live in
-// at the end of their links, and the folders pastas: what a save must make durable though it
-// did not write it. 0 at the first failure, with the file or folder, as given or as reached,
-// written into falha (CAPACIDADE_CAMINHO bytes).
+// at the end of their links, and the folders pastas (MAX_PASTAS_SINCRONIZADAS folders at most):
+// what a save must make durable though it did not write it. 0 at the first failure, with the file
+// or folder, as given or as reached, written into falha (CAPACIDADE_CAMINHO bytes).
 int sincronizar_existentes(const char* const caminhos[], int total_caminhos,
                            const char* const pastas[], int total_pastas, char* falha);

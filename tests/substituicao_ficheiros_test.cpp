@@ -207,12 +207,10 @@ TEST_F(Substituicoes, ACopyIsWholeAndTakesItsModelsBits) {
     const int origem = open("original", O_RDONLY);
     struct stat estado {};
     ASSERT_EQ(fstat(origem, &estado), 0);
-    char bloco[4096];
-    EXPECT_EQ(copiar_ficheiro(origem, "original", estado, "copia", bloco, sizeof bloco), 1);
+    EXPECT_EQ(copiar_ficheiro(origem, "original", estado, "copia"), 1);
     EXPECT_EQ(apoio::ler_ficheiro("copia"), grande);
     EXPECT_EQ(modo_de("copia"), 0640u);
-    EXPECT_EQ(copiar_ficheiro(origem, "original", estado, "em_falta/copia", bloco, sizeof bloco),
-              0);
+    EXPECT_EQ(copiar_ficheiro(origem, "original", estado, "em_falta/copia"), 0);
     close(origem);
     EXPECT_EQ(apoio::conteudo_da_pasta(".").size(), 2u);
 }
