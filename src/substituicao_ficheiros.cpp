@@ -5,6 +5,9 @@
 // rename that publishes them, and the folder is synced after it. A fuzzing build may skip every
 // sync (HORTIVANTE_SEM_SINCRONIZAR): there the scratch files need not survive a power loss.
 //
+// Paths and replacements worked on are static, not in call frames: the program keeps to a small
+// stack, and none of these functions is entered again while it runs.
+//
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
@@ -165,11 +168,11 @@ bool juntar_pasta(char (*pastas)[CAPACIDADE_CAMINHO], int* total, const char* pa
 // sincronizar_existentes, so that a build that skips every sync never sets up its buffers.
 bool sincronizar_cada_um(const char* const caminhos[], int total_caminhos,
                          const char* const pastas[], int total_pastas, char* falha) {
-    char por_sincronizar[MAX_PASTAS_SINCRONIZADAS][CAPACIDADE_CAMINHO];
+    static char por_sincronizar[MAX_PASTAS_SINCRONIZADAS][CAPACIDADE_CAMINHO];
     int total = 0;
     for (int i = 0; i < total_caminhos; ++i) {
-        char destino[CAPACIDADE_CAMINHO];
-        char pasta[CAPACIDADE_CAMINHO];
+        static char destino[CAPACIDADE_CAMINHO];
+        static char pasta[CAPACIDADE_CAMINHO];
         if (resolver_ligacoes(caminhos[i], destino) == 0 || !sincronizar_caminho(destino, 0)) {
             memcpy(falha, caminhos[i], strlen(caminhos[i]) + 1);
             return false;
@@ -228,7 +231,7 @@ int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const 
         return 0;
     }
     substituicao->descritor = descritor;
-    char pasta[CAPACIDADE_CAMINHO];
+    static char pasta[CAPACIDADE_CAMINHO];
     obter_pasta(substituicao->destino, pasta);
     if (dar_atributos(descritor, pasta, modelo, estado) == 0) {
         abandonar_substituicao(substituicao);
@@ -294,11 +297,11 @@ int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha) {
     falha->posicao = -1;
     falha->pasta[0] = '\0';
     // The folder of the renames made since the last sync, and the first of them.
-    char pendente[CAPACIDADE_CAMINHO];
+    static char pendente[CAPACIDADE_CAMINHO];
     pendente[0] = '\0';
     int primeira_pendente = 0;
     for (int k = 0; k < total; ++k) {
-        char pasta[CAPACIDADE_CAMINHO];
+        static char pasta[CAPACIDADE_CAMINHO];
         obter_pasta(ordem[k]->destino, pasta);
         if (pendente[0] != '\0' && strcmp(pasta, pendente) != 0) {
             if (!sincronizar_renomeacoes(ordem, primeira_pendente, k, pendente, falha)) {
@@ -319,7 +322,7 @@ int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha) {
 }
 
 int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, const char* copia) {
-    Substituicao substituicao;
+    static Substituicao substituicao;
     if (iniciar_substituicao(&substituicao, copia, modelo, &estado) == 0) {
         return 0;
     }
@@ -327,7 +330,7 @@ int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, c
                        fechar_substituicao(&substituicao) != 0 &&
                        concluir_substituicao(&substituicao) != 0;
     abandonar_substituicao(&substituicao);
-    char pasta[CAPACIDADE_CAMINHO];
+    static char pasta[CAPACIDADE_CAMINHO];
     obter_pasta(substituicao.destino, pasta);
     return feita && sincronizar_pasta(pasta) ? 1 : 0;
 }
