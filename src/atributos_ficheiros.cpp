@@ -160,18 +160,18 @@ void copiar_atributos_estendidos(int descritor, const char* modelo, bool grupo_m
 
 } // namespace
 
-int dar_atributos(int descritor, const char* pasta, const char* modelo, const struct stat* estado) {
+int dar_atributos(int descritor, const char* pasta, const Modelo* modelo) {
     if (modelo == nullptr) {
         return dar_bits_de_criacao(descritor, pasta);
     }
-    const bool grupo_mantido = dar_dono(descritor, *estado);
-    mode_t bits = estado->st_mode & BITS_PERMISSAO;
+    const bool grupo_mantido = dar_dono(descritor, modelo->estado);
+    mode_t bits = modelo->estado.st_mode & BITS_PERMISSAO;
     if (!grupo_mantido) {
         bits = (bits & ~BITS_GRUPO) | (bits & BITS_OUTROS) << DESLOCAMENTO_GRUPO;
     }
     if (fchmod(descritor, bits) != 0) {
         return 0;
     }
-    copiar_atributos_estendidos(descritor, modelo, grupo_mantido);
+    copiar_atributos_estendidos(descritor, modelo->caminho, grupo_mantido);
     return 1;
 }

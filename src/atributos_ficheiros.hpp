@@ -12,11 +12,17 @@
 // owner may open it.
 constexpr mode_t MODO_CRIACAO = 0600;
 
+// The file whose attributes a new file takes: its path, and what stat found there.
+struct Modelo {
+    const char* caminho;
+    struct stat estado;
+};
+
 // Gives descritor, a file just created with MODO_CRIACAO in the folder pasta, its final
-// attributes. With a model (the file at modelo, which estado describes): its owner and group
+// attributes. With a model: its owner and group
 // where the process may set them, and when the group cannot be kept, the group gets the bits that
 // others have; its permission bits; then its extended attributes and ACL, where the file system
 // and the process take them, the rest passed over. Without one (modelo null): what a plain create
 // of mode 0666 gives there, that is the folder's default ACL, or else 0666 less the umask. 0 when
 // the permission bits could not be set.
-int dar_atributos(int descritor, const char* pasta, const char* modelo, const struct stat* estado);
+int dar_atributos(int descritor, const char* pasta, const Modelo* modelo);

@@ -133,8 +133,9 @@ void escrever_contagem(const Ficheiro& ficheiro) {
 // the file's attributes. False when no copy was made: copia then names the copy that could not
 // be written.
 bool fazer_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro, char* copia) {
+    const Modelo modelo{caminho_de(ficheiro), origem.estado};
     return escolher_nome_livre(caminho_de(ficheiro), SUFIXO_COPIA, copia) != 0 &&
-           copiar_ficheiro(origem.descritor, caminho_de(ficheiro), origem.estado, copia) != 0;
+           copiar_ficheiro(origem.descritor, &modelo, copia) != 0;
 }
 
 // The copy of a file that loading did not take whole. False, with the messages, when no copy was
@@ -247,8 +248,10 @@ bool carregar_ficheiro(Ficheiro* ficheiro) {
 // failed.
 bool escrever_temporario(Ficheiro* ficheiro, bool existe, const struct stat& estado) {
     Gravacao& gravacao = ficheiro->gravacao;
+    // The file there is the new one's model, its owner, bits and attributes kept.
+    const Modelo modelo{caminho_de(*ficheiro), estado};
     if (iniciar_substituicao(&gravacao.substituicao, caminho_de(*ficheiro),
-                             existe ? caminho_de(*ficheiro) : nullptr, &estado) == 0) {
+                             existe ? &modelo : nullptr) == 0) {
         printf("Erro ao abrir %s para escrita\n", caminho_de(*ficheiro));
         return false;
     }

@@ -74,10 +74,6 @@ bool formar_nome(const char* base, const char* sufixo, int numero, char* nome) {
     return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
 }
 
-// What a name of the series is looked for: a copy's, at which nothing may lie, or a temporary
-// file's, created at once.
-enum class Procura { livre, temporario };
-
 // What became of one name tried.
 enum class Tentativa { tomado, ocupado, falhou };
 
@@ -104,15 +100,15 @@ Tentativa tentar_temporario(const char* nome, int* descritor) {
                                                                 : Tentativa::falhou;
 }
 
-// The first name of the series, in order, that the search takes.
-bool procurar_nome(const char* base, const char* sufixo, Procura procura, char* nome,
-                   int* descritor) {
+// The first name of the series, in order, that tentar takes: a copy's, at which nothing may lie
+// (tentar_livre), or a temporary file's, created at once (tentar_temporario).
+template <typename Tentar>
+bool procurar_nome(const char* base, const char* sufixo, char* nome, Tentar tentar) {
     for (int numero = 0; numero < TOTAL_NOMES_NUMERADOS; ++numero) {
         if (!formar_nome(base, sufixo, numero, nome)) {
             return false;
         }
-        const Tentativa tentativa =
-            procura == Procura::livre ? tentar_livre(nome) : tentar_temporario(nome, descritor);
+        const Tentativa tentativa = tentar(nome);
         if (tentativa != Tentativa::ocupado) {
             return tentativa == Tentativa::tomado;
         }
@@ -201,8 +197,7 @@ bool sincronizar_cada_um(const char* const caminhos[], int total_caminhos,
 } // namespace
 
 int escolher_nome_livre(const char* base, const char* sufixo, char* nome) {
-    int nenhum = -1;
-    if (procurar_nome(base, sufixo, Procura::livre, nome, &nenhum)) {
+    if (procurar_nome(base, sufixo, nome, tentar_livre)) {
         return 1;
     }
     formar_nome(base, sufixo, 0, nome);
@@ -218,22 +213,22 @@ void preparar_substituicao(Substituicao* substituicao) {
     substituicao->duradoura = false;
 }
 
-int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const char* modelo,
-                         const struct stat* estado) {
+int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const Modelo* modelo) {
     preparar_substituicao(substituicao);
     if (resolver_ligacoes(caminho, substituicao->destino) == 0) {
         return 0;
     }
     int descritor = -1;
-    if (!procurar_nome(substituicao->destino, SUFIXO_TEMPORARIO, Procura::temporario,
-                       substituicao->temporario, &descritor)) {
+    if (!procurar_nome(
+            substituicao->destino, SUFIXO_TEMPORARIO, substituicao->temporario,
+            [&descritor](const char* nome) { return tentar_temporario(nome, &descritor); })) {
         substituicao->temporario[0] = '\0';
         return 0;
     }
     substituicao->descritor = descritor;
     static char pasta[CAPACIDADE_CAMINHO];
     obter_pasta(substituicao->destino, pasta);
-    if (dar_atributos(descritor, pasta, modelo, estado) == 0) {
+    if (dar_atributos(descritor, pasta, modelo) == 0) {
         abandonar_substituicao(substituicao);
         return 0;
     }
@@ -321,9 +316,9 @@ int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha) {
                : 0;
 }
 
-int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, const char* copia) {
+int copiar_ficheiro(int origem, const Modelo* modelo, const char* copia) {
     static Substituicao substituicao;
-    if (iniciar_substituicao(&substituicao, copia, modelo, &estado) == 0) {
+    if (iniciar_substituicao(&substituicao, copia, modelo) == 0) {
         return 0;
     }
     const bool feita = copiar_bytes(origem, &substituicao) &&

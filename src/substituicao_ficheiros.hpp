@@ -11,6 +11,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "atributos_ficheiros.hpp"
 #include "caminhos.hpp"
 
 #include <cstddef>
@@ -44,11 +45,10 @@ void preparar_substituicao(Substituicao* substituicao);
 
 // Starts replacing the file that caminho names: resolves its links, and creates a temporary file
 // beside the final file under the first name of final.tmp, final.tmp.1, ... that is free or
-// holds a leftover file that can be removed. The temporary file takes the attributes of the file
-// at modelo, which estado describes, or those of a plain create when modelo is null. 0 when no
-// temporary file could be made: nothing is left behind.
-int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const char* modelo,
-                         const struct stat* estado);
+// holds a leftover file that can be removed. The temporary file takes the attributes of modelo,
+// or those of a plain create when modelo is null. 0 when no temporary file could be made: nothing
+// is left behind.
+int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const Modelo* modelo);
 
 // Appends the bytes to the temporary file. 0 when they could not all be written.
 int escrever_substituicao(Substituicao* substituicao, const char* bytes, size_t tamanho);
@@ -81,10 +81,10 @@ struct FalhaGrupo {
 int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha);
 
 // Copies the open file origem, from its first byte, to copia (where nothing lies) through a
-// temporary file, and syncs the copy's folder; the copy takes the attributes of the file at
-// modelo, which estado describes. 0 when no whole copy was made, then nothing is left at copia or
-// at a temporary name; also 0 when the copy is in place but its folder could not be synced.
-int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, const char* copia);
+// temporary file, and syncs the copy's folder; the copy takes the attributes of modelo. 0 when no
+// whole copy was made, then nothing is left at copia or at a temporary name; also 0 when the copy
+// is in place but its folder could not be synced.
+int copiar_ficheiro(int origem, const Modelo* modelo, const char* copia);
 
 // Puts on the disk, each once, the files at caminhos (links followed), the folders they live in
 // at the end of their links, and the folders pastas (MAX_PASTAS_SINCRONIZADAS folders at most):

@@ -80,8 +80,9 @@ class AtributosFicheiros : public testing::Test {
             return -1;
         }
         const std::string pasta = fs::path(caminho).parent_path().string();
-        const int resultado = dar_atributos(descritor, pasta.empty() ? "." : pasta.c_str(), modelo,
-                                            modelo != nullptr ? &estado : nullptr);
+        const Modelo de_modelo{modelo, estado};
+        const int resultado = dar_atributos(descritor, pasta.empty() ? "." : pasta.c_str(),
+                                            modelo != nullptr ? &de_modelo : nullptr);
         close(descritor);
         return resultado;
     }

@@ -29,11 +29,11 @@ class Substituicoes : public testing::Test {
         struct stat estado {};
         const bool existe = stat(caminho, &estado) == 0;
         Substituicao substituicao;
-        const bool feito = iniciar_substituicao(&substituicao, caminho, existe ? caminho : nullptr,
-                                                existe ? &estado : nullptr) != 0 &&
-                           escrever_substituicao(&substituicao, bytes.data(), bytes.size()) != 0 &&
-                           fechar_substituicao(&substituicao) != 0 &&
-                           concluir_substituicao(&substituicao) != 0;
+        const Modelo modelo{caminho, estado};
+        const bool feito =
+            iniciar_substituicao(&substituicao, caminho, existe ? &modelo : nullptr) != 0 &&
+            escrever_substituicao(&substituicao, bytes.data(), bytes.size()) != 0 &&
+            fechar_substituicao(&substituicao) != 0 && concluir_substituicao(&substituicao) != 0;
         abandonar_substituicao(&substituicao);
         return feito ? 1 : 0;
     }
@@ -96,7 +96,7 @@ TEST_F(Substituicoes, AReplacementPutsTheNewBytesInPlaceThroughItsLinks) {
 TEST_F(Substituicoes, TheIdentityNotedIsTheOneTheFinalFileShows) {
     apoio::escrever_ficheiro("f", "antigo");
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", nullptr, nullptr), 1);
+    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", nullptr), 1);
     ASSERT_EQ(escrever_substituicao(&substituicao, "novo", 4), 1);
     ASSERT_EQ(fechar_substituicao(&substituicao), 1);
     EXPECT_FALSE(substituicao.renomeada);
@@ -113,7 +113,7 @@ TEST_F(Substituicoes, AnAbandonedReplacementLeavesNothingBehind) {
     apoio::escrever_ficheiro("f", "antigo");
     const auto antes = apoio::conteudo_da_pasta(".");
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", nullptr, nullptr), 1);
+    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", nullptr), 1);
     ASSERT_EQ(escrever_substituicao(&substituicao, "novo", 4), 1);
     abandonar_substituicao(&substituicao);
     abandonar_substituicao(&substituicao);
@@ -173,7 +173,7 @@ TEST_F(Substituicoes, AGroupStopsAtTheRenameThatFailsAndSaysWhich) {
     Substituicao substituicoes[3];
     Substituicao* ordem[3];
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(iniciar_substituicao(&substituicoes[i], caminhos[i], nullptr, nullptr), 1);
+        ASSERT_EQ(iniciar_substituicao(&substituicoes[i], caminhos[i], nullptr), 1);
         ASSERT_EQ(escrever_substituicao(&substituicoes[i], "novo", 4), 1);
         ASSERT_EQ(fechar_substituicao(&substituicoes[i]), 1);
         ordem[i] = &substituicoes[i];
@@ -207,10 +207,11 @@ TEST_F(Substituicoes, ACopyIsWholeAndTakesItsModelsBits) {
     const int origem = open("original", O_RDONLY);
     struct stat estado {};
     ASSERT_EQ(fstat(origem, &estado), 0);
-    EXPECT_EQ(copiar_ficheiro(origem, "original", estado, "copia"), 1);
+    const Modelo modelo{"original", estado};
+    EXPECT_EQ(copiar_ficheiro(origem, &modelo, "copia"), 1);
     EXPECT_EQ(apoio::ler_ficheiro("copia"), grande);
     EXPECT_EQ(modo_de("copia"), 0640u);
-    EXPECT_EQ(copiar_ficheiro(origem, "original", estado, "em_falta/copia"), 0);
+    EXPECT_EQ(copiar_ficheiro(origem, &modelo, "em_falta/copia"), 0);
     close(origem);
     EXPECT_EQ(apoio::conteudo_da_pasta(".").size(), 2u);
 }
