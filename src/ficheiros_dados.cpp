@@ -1,4 +1,6 @@
-// ficheiros_dados: the three tables kept on disk as comma-separated files under data/.
+// ficheiros_dados: the three tables kept on disk: each data file loaded by replaying its records,
+// copied before what it held could be lost, and all three saved as one step that replaces only
+// the files whose bytes change.
 //
 // This module holds what the run knows of each data file and what it does with it: which table
 // it holds, its bytes as last read or written, whether the path still names the file last seen,

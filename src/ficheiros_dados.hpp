@@ -1,4 +1,6 @@
-// ficheiros_dados: the three tables kept on disk as comma-separated files under data/.
+// ficheiros_dados: the three tables kept on disk: each data file loaded by replaying its records,
+// copied before what it held could be lost, and all three saved as one step that replaces only
+// the files whose bytes change.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

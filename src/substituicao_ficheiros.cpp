@@ -1,5 +1,6 @@
 // substituicao_ficheiros: files replaced whole and durably, each through a temporary file beside
-// it, alone or as a group renamed into place in a given order.
+// it, alone or as a group renamed into place in a given order; whole copies under a free name;
+// and the syncs of the files and folders a save leaves as they are.
 //
 // The order that makes a replacement durable: the temporary file's bytes are synced before the
 // rename that publishes them, and the folder is synced after it. A fuzzing build may skip every

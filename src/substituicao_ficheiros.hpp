@@ -1,5 +1,6 @@
 // substituicao_ficheiros: files replaced whole and durably, each through a temporary file beside
-// it, alone or as a group renamed into place in a given order.
+// it, alone or as a group renamed into place in a given order; whole copies under a free name;
+// and the syncs of the files and folders a save leaves as they are.
 //
 // A replacement writes the new bytes under a free temporary name in the final file's folder,
 // puts them on the disk, and only then renames them over the final file, so that the path names

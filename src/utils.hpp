@@ -12,19 +12,22 @@
 int obter_data_atual();
 
 // 1 when the text is a 10-byte date DD/MM/AAAA with day 1-31, month 1-12 and year 2026-2100;
-// 0 otherwise. The day is not held against the length of its month.
+// 0 otherwise. The day is not held against the length of its month. Of the design's interface
+// only: the menu takes a planting date as typed, unchecked.
 int validar_data(const char* texto);
 
 // The day number of a date DD/MM/AAAA, in a calendar of 365-day years with a 28-day February.
 // A text that does not yield three numbers gives 0; a month past December counts as the whole
-// year; a result beyond the 32-bit range is saturated.
+// year; a result beyond the 32-bit range is saturated. Of the design's interface only: no part of
+// the program calls it.
 int data_para_timestamp(const char* texto);
 
 // The "%d" scan (ler_numero_de) on a stream: what it leaves unread stays in the stream.
 Leitura ler_numero(FILE* fluxo, int* valor);
 
 // Writes the prompt as it stands, scans one number from standard input and discards the rest of
-// the line. Returns the number, or 0 when none was read.
+// the line. Returns the number, or 0 when none was read. Of the design's interface only: the menu
+// scans its numbers with ler_numero, to tell no number from the end of the input.
 int ler_inteiro(const char* prompt);
 
 // Writes the prompt as it stands and reads one line of standard input into buffer: at most
