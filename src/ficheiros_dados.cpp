@@ -59,15 +59,18 @@ struct Conhecido {
                     // synced it as it was
 };
 
+// The replacements of the data files: apart from the rest, as each is large and only a save that
+// writes its file touches it.
+Substituicao substituicoes[TOTAL_FICHEIROS];
+
 // A data file in the save under way.
 struct Gravacao {
-    Substituicao substituicao;
+    Substituicao& substituicao;
     int tamanho;   // of the new bytes
     bool escrever; // its bytes change, or its path no longer names the file last seen
 };
 
-// One data file: what it holds, what the run knows of it, and its part of a save. Static, as the
-// replacements are too large for a call frame.
+// One data file: what it holds, what the run knows of it, and its part of a save.
 struct Ficheiro {
     FicheiroDados dados;
     const char* registos; // what the count line calls the records
@@ -79,15 +82,27 @@ struct Ficheiro {
 };
 
 Ficheiro ficheiros[TOTAL_FICHEIROS] = {
-    {FICHEIRO_PLANTAS, "Plantas", Tabela::plantas, bytes_plantas, sizeof bytes_plantas, {}, {}},
-    {FICHEIRO_REGAS, "Regas", Tabela::regas, bytes_regas, sizeof bytes_regas, {}, {}},
+    {FICHEIRO_PLANTAS,
+     "Plantas",
+     Tabela::plantas,
+     bytes_plantas,
+     sizeof bytes_plantas,
+     {},
+     {substituicoes[FICHEIRO_PLANTAS], 0, false}},
+    {FICHEIRO_REGAS,
+     "Regas",
+     Tabela::regas,
+     bytes_regas,
+     sizeof bytes_regas,
+     {},
+     {substituicoes[FICHEIRO_REGAS], 0, false}},
     {FICHEIRO_TAREFAS,
      REGISTOS_MAIS_LONGO,
      Tabela::tarefas,
      bytes_tarefas,
      sizeof bytes_tarefas,
      {},
-     {}},
+     {substituicoes[FICHEIRO_TAREFAS], 0, false}},
 };
 
 const char* caminho_de(const Ficheiro& ficheiro) {
@@ -290,6 +305,7 @@ bool preparar_gravacao(Ficheiro* ficheiro) {
     if (!gravacao.escrever) {
         return true;
     }
+    preparar_substituicao(&gravacao.substituicao);
     // The buffer may now hold the new bytes: until they are in place, nothing is known.
     conhecido.tamanho = -1;
     if (!formatada) {
@@ -351,6 +367,9 @@ bool renomear_gravacoes() {
             renomeados[total++] = &ficheiro;
         }
     }
+    if (total == 0) {
+        return true;
+    }
     static FalhaGrupo falha;
     const bool concluido = concluir_grupo(ordem, total, &falha) != 0;
     for (int k = 0; k < total; ++k) {
@@ -407,12 +426,14 @@ int carregar_dados() {
 
 int guardar_dados() {
     for (Ficheiro& ficheiro : ficheiros) {
-        preparar_substituicao(&ficheiro.gravacao.substituicao);
         ficheiro.gravacao.escrever = false;
     }
     const bool gravado = gravar();
+    // Only a file to be written had its replacement prepared.
     for (Ficheiro& ficheiro : ficheiros) {
-        abandonar_substituicao(&ficheiro.gravacao.substituicao);
+        if (ficheiro.gravacao.escrever) {
+            abandonar_substituicao(&ficheiro.gravacao.substituicao);
+        }
     }
     if (!gravado) {
         return 0;

@@ -19,10 +19,17 @@ namespace {
 
 Planta plantas[MAX_PLANTAS];
 int total_plantas = 0;
+// Where the last search found its plant: the next one starts there. Waterings come in runs of
+// one plant, or plant after plant in table order, so that a load's hundreds of them mostly find
+// theirs at once. Identifiers are unique: where a search starts changes only its cost.
+int ultima_encontrada = 0;
 
 int procurar_posicao(int id) {
-    for (int i = 0; i < total_plantas; ++i) {
+    const int inicio = ultima_encontrada < total_plantas ? ultima_encontrada : 0;
+    for (int k = 0; k < total_plantas; ++k) {
+        const int i = inicio + k < total_plantas ? inicio + k : inicio + k - total_plantas;
         if (plantas[i].id == id) {
+            ultima_encontrada = i;
             return i;
         }
     }
@@ -46,8 +53,9 @@ static_assert(CAPACIDADE_LINHA >= LINHA_LISTADA && CAPACIDADE_LINHA >= LINHA_DEV
 } // namespace
 
 int inicializar_plantas() {
+    // Positions past the count are never handed out: nothing needs clearing.
     total_plantas = 0;
-    memset(plantas, 0, sizeof plantas);
+    ultima_encontrada = 0;
     return 1;
 }
 

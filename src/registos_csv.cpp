@@ -11,56 +11,69 @@
 #include "registos_csv.hpp"
 
 #include <cstring>
+#include <iterator>
+#include <utility>
 
 namespace {
 
 // A line in the making: the longest line, and the room juntar_inteiro asks for past its end.
 template <size_t N> struct Linha { char bytes[N + ESPACO_JUNTAR_INTEIRO]; };
 
-// Writes the record's fields into linha as one line. Returns its end.
-template <size_t N>
-char* escrever_campos(const Campo (&campos)[N], const void* registo, char* linha) {
+// One field written at fim, its comma before it unless it is the first. Returns the end.
+template <Campo campo, size_t posicao> char* escrever_campo(const char* base, char* fim) {
+    if constexpr (posicao > 0) {
+        *fim++ = ',';
+    }
+    if constexpr (campo.capacidade == 0) {
+        int valor = 0;
+        memcpy(&valor, base + campo.deslocamento, sizeof valor);
+        return juntar_inteiro(fim, valor);
+    } else {
+        const char* const texto = base + campo.deslocamento;
+        const size_t tamanho = strnlen(texto, static_cast<size_t>(campo.capacidade) - 1);
+        return static_cast<char*>(memcpy(fim, texto, tamanho)) + tamanho;
+    }
+}
+
+// Writes the record's fields, in order, into linha as one line. Returns its end. The fields are
+// known when this is compiled, so each becomes its own few instructions.
+template <const auto& campos, size_t... posicoes>
+char* escrever_campos(const void* registo, char* linha, std::index_sequence<posicoes...>) {
     const char* const base = static_cast<const char*>(registo);
     char* fim = linha;
-    for (size_t i = 0; i < N; ++i) {
-        if (i > 0) {
-            *fim++ = ',';
-        }
-        const Campo& campo = campos[i];
-        if (campo.capacidade == 0) {
-            int valor = 0;
-            memcpy(&valor, base + campo.deslocamento, sizeof valor);
-            fim = juntar_inteiro(fim, valor);
-        } else {
-            const char* const texto = base + campo.deslocamento;
-            const size_t tamanho = strnlen(texto, static_cast<size_t>(campo.capacidade) - 1);
-            fim = static_cast<char*>(memcpy(fim, texto, tamanho)) + tamanho;
-        }
-    }
+    ((fim = escrever_campo<campos[posicoes], posicoes>(base, fim)), ...);
     *fim++ = '\n';
     return fim;
 }
 
-// Reads the record's fields from leitor, in order, with a comma between each two. False at the
-// first step that fails.
-template <size_t N> bool ler_campos(const Campo (&campos)[N], LeitorBlocos* leitor, void* registo) {
-    char* const base = static_cast<char*>(registo);
-    for (size_t i = 0; i < N; ++i) {
-        if (i > 0 && tomar_byte(leitor) != ',') {
-            return false;
-        }
-        const Campo& campo = campos[i];
-        if (campo.capacidade == 0) {
-            int valor = 0;
-            if (ler_numero(leitor, &valor) != Leitura::numero) {
-                return false;
-            }
-            memcpy(base + campo.deslocamento, &valor, sizeof valor);
-        } else if (!ler_texto(leitor, ',', base + campo.deslocamento, campo.capacidade - 1)) {
+// One field read into the record, after the comma that must precede it unless it is the first.
+template <Campo campo, size_t posicao> bool ler_campo(LeitorBlocos* leitor, char* base) {
+    if constexpr (posicao > 0) {
+        if (tomar_byte(leitor) != ',') {
             return false;
         }
     }
-    return true;
+    if constexpr (campo.capacidade == 0) {
+        int valor = 0;
+        if (ler_numero(leitor, &valor) != Leitura::numero) {
+            return false;
+        }
+        memcpy(base + campo.deslocamento, &valor, sizeof valor);
+        return true;
+    } else {
+        return ler_texto(leitor, ',', base + campo.deslocamento, campo.capacidade - 1);
+    }
+}
+
+// Reads the record's fields from leitor, in order. False at the first step that fails.
+template <const auto& campos, size_t... posicoes>
+bool ler_campos(LeitorBlocos* leitor, void* registo, std::index_sequence<posicoes...>) {
+    char* const base = static_cast<char*>(registo);
+    return (ler_campo<campos[posicoes], posicoes>(leitor, base) && ...);
+}
+
+template <const auto& campos> bool ler_registo(LeitorBlocos* leitor, void* registo) {
+    return ler_campos<campos>(leitor, registo, std::make_index_sequence<std::size(campos)>{});
 }
 
 // Lays one line over the known bytes. False, writing nothing, when it does not fit.
@@ -86,7 +99,9 @@ bool juntar_linha(Escrita* escrita, const char* linha, const char* fim) {
 template <const auto& campos, typename Registo>
 bool juntar_registo(const Registo& registo, Escrita* escrita) {
     Linha<static_cast<size_t>(largura_linha(campos))> linha;
-    return juntar_linha(escrita, linha.bytes, escrever_campos(campos, &registo, linha.bytes));
+    return juntar_linha(escrita, linha.bytes,
+                        escrever_campos<campos>(&registo, linha.bytes,
+                                                std::make_index_sequence<std::size(campos)>{}));
 }
 
 bool formatar_plantas(Escrita* escrita) {
@@ -121,7 +136,7 @@ bool formatar_tarefas(Escrita* escrita) {
 
 Reposicao repor_planta(LeitorBlocos* leitor) {
     Planta p{};
-    if (!ler_campos(CAMPOS_PLANTA, leitor, &p)) {
+    if (!ler_registo<CAMPOS_PLANTA>(leitor, &p)) {
         return Reposicao::ilegivel;
     }
     return adicionar_planta(p.id, p.nome, p.especie, p.data_plantio, p.intervalo_rega,
@@ -132,7 +147,7 @@ Reposicao repor_planta(LeitorBlocos* leitor) {
 
 Reposicao repor_rega(LeitorBlocos* leitor) {
     Rega r{};
-    if (!ler_campos(CAMPOS_REGA, leitor, &r)) {
+    if (!ler_registo<CAMPOS_REGA>(leitor, &r)) {
         return Reposicao::ilegivel;
     }
     // The stored identifier is dropped: the log numbers its waterings afresh.
@@ -142,7 +157,7 @@ Reposicao repor_rega(LeitorBlocos* leitor) {
 
 Reposicao repor_tarefa(LeitorBlocos* leitor) {
     Tarefa t{};
-    if (!ler_campos(CAMPOS_TAREFA, leitor, &t)) {
+    if (!ler_registo<CAMPOS_TAREFA>(leitor, &t)) {
         return Reposicao::ilegivel;
     }
     if (criar_tarefa(t.descricao, t.data_prevista) == 0) {

@@ -15,7 +15,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr rlim_t PILHA = 48 * 1024;
+constexpr rlim_t PILHA = rlim_t{48} * 1024;
 
 // A sanitizer's own frames and a user-mode emulator's are not the program's.
 bool pilha_e_do_programa() {
