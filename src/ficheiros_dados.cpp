@@ -33,12 +33,26 @@ namespace {
 
 constexpr char SUFIXO_COPIA[] = ".bak";
 constexpr char TEXTO_CONTAGEM[] = " carregadas: ";
-// What the count lines call the records of each file; "Tarefas" is the longest.
-constexpr char REGISTOS_MAIS_LONGO[] = "Tarefas";
+// What the count line of each file calls its records.
+constexpr const char* REGISTOS[TOTAL_FICHEIROS] = {"Plantas", "Regas", "Tarefas"};
+
+constexpr int comprimento_maximo(const char* const (&textos)[TOTAL_FICHEIROS]) {
+    int maximo = 0;
+    for (const char* texto : textos) {
+        int comprimento = 0;
+        while (texto[comprimento] != '\0') {
+            ++comprimento;
+        }
+        maximo = comprimento > maximo ? comprimento : maximo;
+    }
+    return maximo;
+}
+
+// The longest count line, with the room juntar_inteiro asks for.
 constexpr int CAPACIDADE_CONTAGEM = 64;
-static_assert(CAPACIDADE_CONTAGEM >=
-              static_cast<int>(sizeof REGISTOS_MAIS_LONGO - 1 + sizeof TEXTO_CONTAGEM - 1) +
-                  ESPACO_JUNTAR_INTEIRO + 1);
+static_assert(CAPACIDADE_CONTAGEM >= comprimento_maximo(REGISTOS) +
+                                         static_cast<int>(sizeof TEXTO_CONTAGEM - 1) +
+                                         ESPACO_JUNTAR_INTEIRO + 1);
 
 // Each file's bytes as this run last read or wrote them. A full table fits, so these buffers also
 // serve as the blocks in which a larger, hand-edited file is read.
@@ -83,21 +97,21 @@ struct Ficheiro {
 
 Ficheiro ficheiros[TOTAL_FICHEIROS] = {
     {FICHEIRO_PLANTAS,
-     "Plantas",
+     REGISTOS[FICHEIRO_PLANTAS],
      Tabela::plantas,
      bytes_plantas,
      sizeof bytes_plantas,
      {},
      {substituicoes[FICHEIRO_PLANTAS], 0, false}},
     {FICHEIRO_REGAS,
-     "Regas",
+     REGISTOS[FICHEIRO_REGAS],
      Tabela::regas,
      bytes_regas,
      sizeof bytes_regas,
      {},
      {substituicoes[FICHEIRO_REGAS], 0, false}},
     {FICHEIRO_TAREFAS,
-     REGISTOS_MAIS_LONGO,
+     REGISTOS[FICHEIRO_TAREFAS],
      Tabela::tarefas,
      bytes_tarefas,
      sizeof bytes_tarefas,

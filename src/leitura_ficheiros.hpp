@@ -63,14 +63,14 @@ int contar_linha(int descritor, long long deslocamento);
 struct LeitorBlocos {
   private:
     friend struct DentroDoLeitor;
-    int descritor; // -1 for bytes in memory
-    char* bloco;
-    int capacidade;
-    int posicao;      // the next byte to take
-    int fim;          // the bytes of the file in bloco
-    long long inicio; // the offset in the file of bloco[0]
-    bool terminado;   // the end of the file was met
-    bool erro;        // a read failed: taken as the end of the file
+    int descritor = -1; // -1 for bytes in memory
+    char* bloco = nullptr;
+    int capacidade = 0;
+    int posicao = 0;       // the next byte to take
+    int fim = 0;           // the bytes of the file in bloco
+    long long inicio = 0;  // the offset in the file of bloco[0]
+    bool terminado = true; // the end of the file was met
+    bool erro = false;     // a read failed: taken as the end of the file
 };
 
 // Starts the reading of an open file from its current offset, with this buffer.

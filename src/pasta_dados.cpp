@@ -14,8 +14,10 @@
 #include "bloqueio_pastas.hpp"
 #include "caminhos.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -126,27 +128,14 @@ void conhecer_destino(int indice) {
 }
 
 bool recusar_alheios() {
-    if (!recusar_alheio(PASTA_DADOS, false)) {
-        return false;
-    }
-    for (const char* caminho : CAMINHOS) {
-        if (!recusar_alheio(caminho, true)) {
-            return false;
-        }
-    }
-    return true;
+    return recusar_alheio(PASTA_DADOS, false) &&
+           std::all_of(std::begin(CAMINHOS), std::end(CAMINHOS),
+                       [](const char* caminho) { return recusar_alheio(caminho, true); });
 }
 
 bool bloquear_pastas() {
-    if (!bloquear(PASTA_DADOS)) {
-        return false;
-    }
-    for (const CaminhoGuardado& guardado : guardados) {
-        if (!bloquear_pasta_final(guardado)) {
-            return false;
-        }
-    }
-    return true;
+    return bloquear(PASTA_DADOS) &&
+           std::all_of(std::begin(guardados), std::end(guardados), bloquear_pasta_final);
 }
 
 bool recusar_ficheiros_repetidos() {

@@ -12,6 +12,8 @@
 #include "regras_texto.hpp"
 
 #include <cstddef>
+#include <iterator>
+#include <numeric>
 
 // The tables that the data files hold.
 enum class Tabela { plantas, regas, tarefas };
@@ -47,12 +49,12 @@ inline constexpr Campo CAMPOS_TAREFA[] = {
 
 // The longest line of a record: every field at its widest, the commas and the line feed.
 template <size_t N> constexpr int largura_linha(const Campo (&campos)[N]) {
-    // N - 1 commas and the line feed.
-    int largura = static_cast<int>(N);
-    for (const Campo& campo : campos) {
-        largura += campo.capacidade == 0 ? LARGURA_INTEIRO : campo.capacidade - 1;
-    }
-    return largura;
+    // N - 1 commas and the line feed, and each field at its widest.
+    return std::accumulate(std::begin(campos), std::end(campos), static_cast<int>(N),
+                           [](int largura, const Campo& campo) {
+                               return largura + (campo.capacidade == 0 ? LARGURA_INTEIRO
+                                                                       : campo.capacidade - 1);
+                           });
 }
 
 constexpr int LINHA_PLANTA = largura_linha(CAMPOS_PLANTA);

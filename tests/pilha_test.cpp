@@ -18,19 +18,13 @@ namespace fs = std::filesystem;
 constexpr rlim_t PILHA = rlim_t{48} * 1024;
 
 // A sanitizer's own frames and a user-mode emulator's are not the program's.
-bool pilha_e_do_programa() {
 #if defined(HORTIVANTE_SOB_EMULADOR) || defined(__SANITIZE_ADDRESS__)
-    return false;
+#define PILHA_PARTILHADA
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-    return false;
-#else
-    return true;
+#define PILHA_PARTILHADA
 #endif
-#else
-    return true;
 #endif
-}
 
 void limitar_pilha() {
     const rlimit limite{PILHA, PILHA};
@@ -63,26 +57,25 @@ Resultado executar(void (*preparar)(), bool com_limite) {
 }
 
 TEST(PilhaPequena, EveryCommandAndEverySaveRunWithin48KiBOfStackAsWithout) {
-    if (!pilha_e_do_programa()) {
-        GTEST_SKIP() << "the stack is shared with a sanitizer's runtime or an emulator";
-    }
+#ifdef PILHA_PARTILHADA
+    GTEST_SKIP() << "the stack is shared with a sanitizer's runtime or an emulator";
+#endif
     struct Caso {
         const char* nome;
         void (*preparar)();
     };
-    for (const Caso& caso : {
-             Caso{"no plants or waterings yet",
-                  [] {
-                      apoio::escrever_ficheiro("data/tarefas.csv", apoio::exemplo("tarefas.csv"));
-                  }},
-             Caso{"the example", [] { apoio::escrever_exemplo("data"); }},
-             Caso{"a file that loads short, and is copied",
-                  [] {
-                      apoio::escrever_exemplo("data");
-                      apoio::escrever_ficheiro("data/tarefas.csv", apoio::exemplo("tarefas.csv") +
-                                                                       "nao e uma tarefa\n");
-                  }},
-         }) {
+    const Caso casos[] = {
+        Caso{"no plants or waterings yet",
+             [] { apoio::escrever_ficheiro("data/tarefas.csv", apoio::exemplo("tarefas.csv")); }},
+        Caso{"the example", [] { apoio::escrever_exemplo("data"); }},
+        Caso{"a file that loads short, and is copied",
+             [] {
+                 apoio::escrever_exemplo("data");
+                 apoio::escrever_ficheiro("data/tarefas.csv",
+                                          apoio::exemplo("tarefas.csv") + "nao e uma tarefa\n");
+             }},
+    };
+    for (const Caso& caso : casos) {
         const Resultado livre = executar(caso.preparar, false);
         const Resultado limitado = executar(caso.preparar, true);
         EXPECT_EQ(limitado.execucao.estado, 0) << caso.nome;
