@@ -24,16 +24,20 @@ int total_plantas = 0;
 // theirs at once. Identifiers are unique: where a search starts changes only its cost.
 int ultima_encontrada = 0;
 
-int procurar_posicao(int id) {
-    const int inicio = ultima_encontrada < total_plantas ? ultima_encontrada : 0;
-    for (int k = 0; k < total_plantas; ++k) {
-        const int i = inicio + k < total_plantas ? inicio + k : inicio + k - total_plantas;
+int procurar_entre(int id, int de, int ate) {
+    for (int i = de; i < ate; ++i) {
         if (plantas[i].id == id) {
             ultima_encontrada = i;
             return i;
         }
     }
     return -1;
+}
+
+int procurar_posicao(int id) {
+    const int inicio = ultima_encontrada < total_plantas ? ultima_encontrada : 0;
+    const int posicao = procurar_entre(id, inicio, total_plantas);
+    return posicao >= 0 ? posicao : procurar_entre(id, 0, inicio);
 }
 
 // The room for any line printed about a plant, held below against the longest of them: the
