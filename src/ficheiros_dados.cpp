@@ -26,8 +26,10 @@
 #include "regras_texto.hpp"
 #include "substituicao_ficheiros.hpp"
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -36,23 +38,13 @@ constexpr char TEXTO_CONTAGEM[] = " carregadas: ";
 // What the count line of each file calls its records.
 constexpr const char* REGISTOS[TOTAL_FICHEIROS] = {"Plantas", "Regas", "Tarefas"};
 
-constexpr int comprimento_maximo(const char* const (&textos)[TOTAL_FICHEIROS]) {
-    int maximo = 0;
-    for (const char* texto : textos) {
-        int comprimento = 0;
-        while (texto[comprimento] != '\0') {
-            ++comprimento;
-        }
-        maximo = comprimento > maximo ? comprimento : maximo;
-    }
-    return maximo;
-}
-
-// The longest count line, with the room juntar_inteiro asks for.
+// The room for the longest count line, juntar_inteiro's room included.
 constexpr int CAPACIDADE_CONTAGEM = 64;
-static_assert(CAPACIDADE_CONTAGEM >= comprimento_maximo(REGISTOS) +
-                                         static_cast<int>(sizeof TEXTO_CONTAGEM - 1) +
-                                         ESPACO_JUNTAR_INTEIRO + 1);
+static_assert(std::all_of(std::begin(REGISTOS), std::end(REGISTOS), [](const char* registos) {
+    return std::char_traits<char>::length(registos) + sizeof TEXTO_CONTAGEM - 1 +
+               ESPACO_JUNTAR_INTEIRO + 1 <=
+           CAPACIDADE_CONTAGEM;
+}));
 
 // Each file's bytes as this run last read or wrote them. A full table fits, so these buffers also
 // serve as the blocks in which a larger, hand-edited file is read.
@@ -87,7 +79,6 @@ struct Gravacao {
 // One data file: what it holds, what the run knows of it, and its part of a save.
 struct Ficheiro {
     FicheiroDados dados;
-    const char* registos; // what the count line calls the records
     Tabela tabela;
     char* bytes;
     int capacidade;
@@ -95,28 +86,16 @@ struct Ficheiro {
     Gravacao gravacao;
 };
 
+template <size_t N>
+constexpr Ficheiro descrever(FicheiroDados dados, Tabela tabela, char (&bytes)[N]) {
+    return Ficheiro{
+        dados, tabela, bytes, static_cast<int>(N), {}, {substituicoes[dados], 0, false}};
+}
+
 Ficheiro ficheiros[TOTAL_FICHEIROS] = {
-    {FICHEIRO_PLANTAS,
-     REGISTOS[FICHEIRO_PLANTAS],
-     Tabela::plantas,
-     bytes_plantas,
-     sizeof bytes_plantas,
-     {},
-     {substituicoes[FICHEIRO_PLANTAS], 0, false}},
-    {FICHEIRO_REGAS,
-     REGISTOS[FICHEIRO_REGAS],
-     Tabela::regas,
-     bytes_regas,
-     sizeof bytes_regas,
-     {},
-     {substituicoes[FICHEIRO_REGAS], 0, false}},
-    {FICHEIRO_TAREFAS,
-     REGISTOS[FICHEIRO_TAREFAS],
-     Tabela::tarefas,
-     bytes_tarefas,
-     sizeof bytes_tarefas,
-     {},
-     {substituicoes[FICHEIRO_TAREFAS], 0, false}},
+    descrever(FICHEIRO_PLANTAS, Tabela::plantas, bytes_plantas),
+    descrever(FICHEIRO_REGAS, Tabela::regas, bytes_regas),
+    descrever(FICHEIRO_TAREFAS, Tabela::tarefas, bytes_tarefas),
 };
 
 const char* caminho_de(const Ficheiro& ficheiro) {
@@ -153,7 +132,7 @@ bool recusar_ilegivel(const Ficheiro& ficheiro) {
 // printf never brings its code into memory.
 void escrever_contagem(const Ficheiro& ficheiro) {
     char linha[CAPACIDADE_CONTAGEM];
-    char* fim = juntar_texto(linha, ficheiro.registos);
+    char* fim = juntar_texto(linha, REGISTOS[ficheiro.dados]);
     fim = juntar_texto(fim, TEXTO_CONTAGEM);
     fim = juntar_inteiro(fim, contar_registos(ficheiro.tabela));
     *fim++ = '\n';
