@@ -1,6 +1,7 @@
-// Arbitrary bytes as the three data files: load, save, load again. The second load must read
-// every saved file to its end, refuse nothing, and give back the same tables; saving once more
-// must write the same bytes.
+// Arbitrary bytes as the three data files: load, save, load again. The first load must give the
+// tables that the records read straight from the bytes give; the second must read every saved
+// file to its end, refuse nothing, and give back the same tables; saving once more must write the
+// same bytes.
 //
 // Input: the plants file, a 0x1E byte, the waterings file, a 0x1E byte, the tasks file. A file
 // whose part is missing (fewer separators) is absent.
@@ -13,6 +14,8 @@
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
+#include "registos_csv.hpp"
+#include "tabelas.hpp"
 
 #include <cstdint>
 #include <string>
@@ -26,6 +29,25 @@ std::string ficheiros_guardados() {
         bytes += "\n--\n";
     }
     return bytes;
+}
+
+// The tables that the parts give when their records are read from memory, as loading reads them
+// from the files.
+std::string tabelas_das_partes(const apoio_fuzz::Parte* partes) {
+    constexpr Tabela TABELAS[] = {Tabela::plantas, Tabela::regas, Tabela::tarefas};
+    inicializar_plantas();
+    inicializar_regas();
+    inicializar_tarefas();
+    for (int i = 0; i < 3; ++i) {
+        if (partes[i].bytes == nullptr) {
+            continue;
+        }
+        LeitorBlocos leitor = abrir_leitor_bytes(reinterpret_cast<const char*>(partes[i].bytes),
+                                                 static_cast<int>(partes[i].tamanho));
+        while (ha_registo(&leitor) && repor_registo(TABELAS[i], &leitor) != Reposicao::ilegivel) {
+        }
+    }
+    return descrever_tabelas();
 }
 
 void guardar() {
@@ -51,6 +73,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* dados, size_t tamanho) {
     if (carregar_dados() != 1) {
         apoio_fuzz::esvaziar_pasta_dados();
         return 0;
+    }
+    const std::string carregadas = descrever_tabelas();
+    if (tabelas_das_partes(partes) != carregadas) {
+        apoio_fuzz::falhar("reading the records from memory gives the tables the load gave",
+                           carregadas);
     }
     guardar();
     const std::string guardados = ficheiros_guardados();

@@ -209,20 +209,19 @@ bool copiar_atributos_estendidos(int descritor, const char* modelo, bool grupo_m
 
 } // namespace
 
-Atribuicao dar_atributos(int descritor, const char* pasta, const char* modelo,
-                         const struct stat* estado) {
+Atribuicao dar_atributos(int descritor, const char* pasta, const Modelo* modelo) {
     if (modelo == nullptr) {
         return dar_bits_de_criacao(descritor, pasta);
     }
-    const bool grupo_mantido = dar_dono(descritor, *estado);
-    mode_t bits = estado->st_mode & BITS_PERMISSAO;
+    const bool grupo_mantido = dar_dono(descritor, modelo->estado);
+    mode_t bits = modelo->estado.st_mode & BITS_PERMISSAO;
     if (!grupo_mantido) {
         bits = (bits & ~BITS_GRUPO) | (bits & BITS_OUTROS) << DESLOCAMENTO_GRUPO;
     }
     if (!mudar_bits(descritor, bits)) {
         return Atribuicao::sem_bits;
     }
-    return copiar_atributos_estendidos(descritor, modelo, grupo_mantido)
+    return copiar_atributos_estendidos(descritor, modelo->caminho, grupo_mantido)
                ? Atribuicao::feita
                : Atribuicao::modelo_ilegivel;
 }

@@ -20,13 +20,18 @@ enum class Atribuicao {
                      // folder's default ACL) could not be read whole: the file lacks some
 };
 
+// The file whose attributes a new file takes: its path, and what stat found there.
+struct Modelo {
+    const char* caminho;
+    struct stat estado;
+};
+
 // Gives descritor, a file just created with MODO_CRIACAO in the folder pasta, its final
-// attributes. With a model (the file at modelo, which estado describes): its owner and group
+// attributes. With a model: its owner and group
 // where the process may set them, and when the group cannot be kept, the group gets the bits that
 // others have; its permission bits; then its extended attributes and ACL, where the file system
 // and the process take them, the rest passed over. Without one (modelo null): what a plain create
 // of mode 0666 gives there, that is the folder's default ACL, or else 0666 less the umask. Only a
 // file system without attributes and an attribute removed while it is read count as none: any
 // other failure to read them is modelo_ilegivel, never an empty set.
-Atribuicao dar_atributos(int descritor, const char* pasta, const char* modelo,
-                         const struct stat* estado);
+Atribuicao dar_atributos(int descritor, const char* pasta, const Modelo* modelo);

@@ -19,16 +19,13 @@
 
 namespace {
 
-// The data folder and the folders of three data files at the end of their links.
-constexpr int MAX_PASTAS = 4;
-
 struct PastaBloqueada {
     int descritor;
     dev_t dispositivo;
     ino_t inode;
 };
 
-PastaBloqueada pastas[MAX_PASTAS];
+PastaBloqueada pastas[MAX_PASTAS_BLOQUEADAS];
 int total_pastas = 0;
 
 bool ja_bloqueada(const struct stat& estado) {
@@ -62,7 +59,7 @@ Bloqueio bloquear_pasta(const char* pasta) {
     if (ja_bloqueada(estado)) {
         return fechar_e_responder(descritor, Bloqueio::tomado);
     }
-    if (total_pastas == MAX_PASTAS) {
+    if (total_pastas == MAX_PASTAS_BLOQUEADAS) {
         return fechar_e_responder(descritor, Bloqueio::impossivel);
     }
     if (flock(descritor, LOCK_EX | LOCK_NB) != 0) {

@@ -5,6 +5,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+// As many folders as one run may hold locked at once; bloquear_pasta refuses one more.
+constexpr int MAX_PASTAS_BLOQUEADAS = 4;
+
 // What became of one folder's lock.
 enum class Bloqueio {
     tomado,     // held: taken now, or already held through another path to the same folder
@@ -13,7 +16,8 @@ enum class Bloqueio {
     impossivel, // the folder is there but cannot be opened or locked
 };
 
-// Takes the exclusive lock on the folder pasta, without waiting.
+// Takes the exclusive lock on the folder pasta, without waiting. Bloqueio::impossivel also when
+// MAX_PASTAS_BLOQUEADAS folders are held already.
 Bloqueio bloquear_pasta(const char* pasta);
 
 // Gives up every lock that bloquear_pasta took.

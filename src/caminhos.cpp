@@ -6,6 +6,9 @@
 // path's bytes go needs only the links at its end: the kernel follows the others itself, and
 // that takes a system call a link instead of one a name.
 //
+// The paths worked on are static, not in call frames: the program keeps to a small stack, and
+// none of these functions is entered again while it runs.
+//
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
@@ -121,13 +124,13 @@ bool juntar(const char* feito, const char* nome, char* destino) {
 // The link at candidato is replaced on the way by its target: resto becomes the target and what
 // was left after the link, and an absolute target starts again from the root.
 bool seguir(Caminhada* caminhada, const char* candidato) {
-    char alvo[CAPACIDADE_CAMINHO];
+    static char alvo[CAPACIDADE_CAMINHO];
     const ssize_t tamanho = ler_ligacao(candidato, alvo);
     if (tamanho < 0) {
         return false;
     }
     alvo[tamanho] = '\0';
-    char resto[CAPACIDADE_CAMINHO];
+    static char resto[CAPACIDADE_CAMINHO];
     const int escritos = snprintf(resto, sizeof resto, "%s%s%s", alvo,
                                   caminhada->resto[0] != '\0' ? "/" : "", caminhada->resto);
     if (escritos <= 0 || escritos >= CAPACIDADE_CAMINHO) {
@@ -197,8 +200,8 @@ bool olhar_o_fim(Caminhada* caminhada) {
 // root, before following it.
 Fim caminhar(Caminhada* caminhada, uid_t utilizador) {
     while (caminhada->resto[0] != '\0') {
-        char nome[CAPACIDADE_CAMINHO];
-        char candidato[CAPACIDADE_CAMINHO];
+        static char nome[CAPACIDADE_CAMINHO];
+        static char candidato[CAPACIDADE_CAMINHO];
         tirar_nome(caminhada->resto, nome);
         if (nome[0] == '\0' || strcmp(nome, ".") == 0) {
             continue;
@@ -274,12 +277,12 @@ int mesmo_ficheiro(const Identidade& a, const Identidade& b) {
 }
 
 int resolver_ligacoes(const char* caminho, char* destino) {
-    char atual[CAPACIDADE_CAMINHO];
+    static char atual[CAPACIDADE_CAMINHO];
     if (!copiar_caminho(atual, caminho)) {
         return 0;
     }
     for (int salto = 0; salto <= SALTOS_MAXIMOS; ++salto) {
-        char alvo[CAPACIDADE_CAMINHO];
+        static char alvo[CAPACIDADE_CAMINHO];
         const ssize_t tamanho = ler_ligacao(atual, alvo);
         if (tamanho < 0) {
             // Not a link (EINVAL), or nothing there yet (ENOENT): this is the final file.
@@ -314,7 +317,7 @@ void obter_pasta(const char* caminho, char* pasta) {
 
 int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
     const uid_t utilizador = obter_utilizador();
-    Caminhada caminhada;
+    static Caminhada caminhada;
     if (!comecar(&caminhada, caminho)) {
         return 0;
     }
@@ -356,7 +359,7 @@ int obter_destino(const char* final, Destino* destino) {
         if (errno != ENOENT) {
             return 0;
         }
-        char pasta[CAPACIDADE_CAMINHO];
+        static char pasta[CAPACIDADE_CAMINHO];
         obter_pasta(final, pasta);
         if (olhar_seguindo(pasta, &estado) != 0) {
             return 0;

@@ -1,19 +1,10 @@
-// ficheiros_dados: the three tables kept on disk as comma-separated files under data/.
+// ficheiros_dados: the three tables kept on disk: each data file loaded by replaying its records,
+// copied before what it held could be lost, and all three saved as one step that replaces only
+// the files whose bytes change.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 #pragma once
-
-// Takes the data folder for this run, before anything is read: refuses a data folder, a link on
-// the way to a data file, the folder a data file lives in or a data file that belongs to another
-// user (not root); locks the data folder and the folder of each data file at the end of its
-// links, held until fechar_pasta_dados; refuses two data paths that are one file. Returns 1, or
-// 0 with a message when the program must not go on (then nothing is held). A missing data folder
-// is no refusal: there is nothing to lock, and every save will fail.
-int abrir_pasta_dados();
-
-// Gives up what abrir_pasta_dados took.
-void fechar_pasta_dados();
 
 // Empties each table whose file can be opened and replays its records through the registries.
 // A file that stops short or has refused records is copied first, to a copy that replaces no

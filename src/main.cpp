@@ -11,6 +11,7 @@
 
 #include "entrada_padrao.hpp"
 #include "ficheiros_dados.hpp"
+#include "pasta_dados.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"

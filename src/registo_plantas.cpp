@@ -8,7 +8,7 @@
 
 #include "registo_plantas.hpp"
 
-#include "utils.hpp"
+#include "regras_texto.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -19,14 +19,25 @@ namespace {
 
 Planta plantas[MAX_PLANTAS];
 int total_plantas = 0;
+// Where the last search found its plant: the next one starts there. Waterings come in runs of
+// one plant, or plant after plant in table order, so that a load's hundreds of them mostly find
+// theirs at once. Identifiers are unique: where a search starts changes only its cost.
+int ultima_encontrada = 0;
 
-int procurar_posicao(int id) {
-    for (int i = 0; i < total_plantas; ++i) {
+int procurar_entre(int id, int de, int ate) {
+    for (int i = de; i < ate; ++i) {
         if (plantas[i].id == id) {
+            ultima_encontrada = i;
             return i;
         }
     }
     return -1;
+}
+
+int procurar_posicao(int id) {
+    const int inicio = ultima_encontrada < total_plantas ? ultima_encontrada : 0;
+    const int posicao = procurar_entre(id, inicio, total_plantas);
+    return posicao >= 0 ? posicao : procurar_entre(id, 0, inicio);
 }
 
 // The room for any line printed about a plant, held below against the longest of them: the
@@ -46,8 +57,9 @@ static_assert(CAPACIDADE_LINHA >= LINHA_LISTADA && CAPACIDADE_LINHA >= LINHA_DEV
 } // namespace
 
 int inicializar_plantas() {
+    // Positions past the count are never handed out: nothing needs clearing.
     total_plantas = 0;
-    memset(plantas, 0, sizeof plantas);
+    ultima_encontrada = 0;
     return 1;
 }
 

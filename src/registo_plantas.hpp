@@ -25,6 +25,7 @@ int adicionar_planta(int id, const char* nome, const char* especie, const char* 
                      int intervalo_rega, int ultima_rega);
 
 // Copies the plant with this identifier into *destino. 0 when there is none: *destino untouched.
+// Of the design's interface only: no part of the program calls it.
 int obter_planta(int id, Planta* destino);
 
 // Copies the plant at this position of the table (0 is the first added) into *destino. 0 when

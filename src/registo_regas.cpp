@@ -10,7 +10,6 @@
 #include "registo_plantas.hpp"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -20,8 +19,8 @@ int total_regas = 0;
 } // namespace
 
 int inicializar_regas() {
+    // Positions past the count are never handed out: nothing needs clearing.
     total_regas = 0;
-    memset(regas, 0, sizeof regas);
     return 1;
 }
 

@@ -21,7 +21,8 @@ int inicializar_regas();
 // order); prints a confirmation on success.
 int registrar_rega(int id_planta, int data, int quantidade_ml);
 
-// Prints the waterings of one plant in the order recorded. Returns how many were listed.
+// Prints the waterings of one plant in the order recorded. Returns how many were listed. Of the
+// design's interface only: no menu option reaches it.
 int listar_regas_por_planta(int id_planta);
 
 // Copies the watering with this identifier into *destino. 0 when there is none: *destino

@@ -7,10 +7,9 @@
 
 #include "registo_tarefas.hpp"
 
-#include "utils.hpp"
+#include "regras_texto.hpp"
 
 #include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -31,8 +30,8 @@ static_assert(CAPACIDADE_LINHA >= LINHA_PENDENTE && CAPACIDADE_LINHA >= LINHA_CO
 } // namespace
 
 int inicializar_tarefas() {
+    // Positions past the count are never handed out: nothing needs clearing.
     total_tarefas = 0;
-    memset(tarefas, 0, sizeof tarefas);
     return 1;
 }
 

@@ -1,9 +1,13 @@
 // substituicao_ficheiros: files replaced whole and durably, each through a temporary file beside
-// it, alone or as a group renamed into place in a given order.
+// it, alone or as a group renamed into place in a given order; whole copies under a free name;
+// and the syncs of the files and folders a save leaves as they are.
 //
 // The order that makes a replacement durable: the temporary file's bytes are synced before the
 // rename that publishes them, and the folder is synced after it. A fuzzing build may skip every
 // sync (HORTIVANTE_SEM_SINCRONIZAR): there the scratch files need not survive a power loss.
+//
+// Paths and replacements worked on are static, not in call frames: the program keeps to a small
+// stack, and none of these functions is entered again while it runs.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -11,6 +15,7 @@
 #include "substituicao_ficheiros.hpp"
 
 #include "atributos_ficheiros.hpp"
+#include "leitura_ficheiros.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,9 +27,9 @@ namespace {
 
 constexpr char SUFIXO_TEMPORARIO[] = ".tmp";
 
-// The data folder and the folders of three files: as many folders as one sync of what exists
-// may meet.
-constexpr int MAX_PASTAS_SINCRONIZADAS = 8;
+// The block in which a copy is read: its own, static, so that no call frame holds it.
+constexpr int BLOCO_COPIA = 32768;
+char bloco_copia[BLOCO_COPIA];
 
 #ifdef HORTIVANTE_SEM_SINCRONIZAR
 constexpr bool SINCRONIZAR = false;
@@ -107,10 +112,6 @@ bool formar_nome(const char* base, const char* sufixo, int numero, char* nome) {
     return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
 }
 
-// What a name of the series is looked for: a copy's, at which nothing may lie, or a temporary
-// file's, created at once.
-enum class Procura { livre, temporario };
-
 // What became of one name tried: falhou leaves errno set.
 enum class Tentativa { tomado, ocupado, falhou };
 
@@ -159,18 +160,18 @@ Tentativa tentar_temporario(const char* nome, int* descritor) {
     return errno == EEXIST ? Tentativa::ocupado : Tentativa::falhou;
 }
 
-// The first name of the series, in order, that the search takes. False with errno set: EEXIST
-// when every name is occupied, ENAMETOOLONG when a name does not fit, else the error of the name
-// that failed, which nome then holds.
-bool procurar_nome(const char* base, const char* sufixo, Procura procura, char* nome,
-                   int* descritor) {
+// The first name of the series, in order, that tentar takes: a copy's, at which nothing may lie
+// (tentar_livre), or a temporary file's, created at once (tentar_temporario). False with errno
+// set: EEXIST when every name is occupied, ENAMETOOLONG when a name does not fit, else the error
+// of the name that failed, which nome then holds.
+template <typename Tentar>
+bool procurar_nome(const char* base, const char* sufixo, char* nome, Tentar tentar) {
     for (int numero = 0; numero < TOTAL_NOMES_NUMERADOS; ++numero) {
         if (!formar_nome(base, sufixo, numero, nome)) {
             errno = ENAMETOOLONG;
             return false;
         }
-        const Tentativa tentativa =
-            procura == Procura::livre ? tentar_livre(nome) : tentar_temporario(nome, descritor);
+        const Tentativa tentativa = tentar(nome);
         if (tentativa != Tentativa::ocupado) {
             return tentativa == Tentativa::tomado;
         }
@@ -192,20 +193,17 @@ bool sincronizar_renomeacoes(Substituicao* const ordem[], int de, int ate, const
     return true;
 }
 
-bool copiar_bytes(int origem, Substituicao* substituicao, char* bloco, int capacidade) {
+bool copiar_bytes(int origem, Substituicao* substituicao) {
     off_t lido = 0;
     for (;;) {
-        const ssize_t obtidos = pread(origem, bloco, static_cast<size_t>(capacidade), lido);
-        if (obtidos < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t obtidos = ler_bloco_em(origem, bloco_copia, sizeof bloco_copia, lido);
         if (obtidos < 0) {
             return false;
         }
         if (obtidos == 0) {
             return true;
         }
-        if (escrever_substituicao(substituicao, bloco, static_cast<size_t>(obtidos)) == 0) {
+        if (escrever_substituicao(substituicao, bloco_copia, static_cast<size_t>(obtidos)) == 0) {
             return false;
         }
         lido += obtidos;
@@ -230,11 +228,11 @@ bool juntar_pasta(char (*pastas)[CAPACIDADE_CAMINHO], int* total, const char* pa
 // sincronizar_existentes, so that a build that skips every sync never sets up its buffers.
 bool sincronizar_cada_um(const char* const caminhos[], int total_caminhos,
                          const char* const pastas[], int total_pastas, char* falha) {
-    char por_sincronizar[MAX_PASTAS_SINCRONIZADAS][CAPACIDADE_CAMINHO];
+    static char por_sincronizar[MAX_PASTAS_SINCRONIZADAS][CAPACIDADE_CAMINHO];
     int total = 0;
     for (int i = 0; i < total_caminhos; ++i) {
-        char destino[CAPACIDADE_CAMINHO];
-        char pasta[CAPACIDADE_CAMINHO];
+        static char destino[CAPACIDADE_CAMINHO];
+        static char pasta[CAPACIDADE_CAMINHO];
         if (resolver_ligacoes(caminhos[i], destino) == 0 || sincronizar_caminho(destino, 0) != 0) {
             memcpy(falha, caminhos[i], strlen(caminhos[i]) + 1);
             return false;
@@ -291,8 +289,7 @@ bool publicar_sem_substituir(Substituicao* substituicao) {
 } // namespace
 
 int escolher_nome_livre(const char* base, const char* sufixo, char* nome) {
-    int nenhum = -1;
-    if (procurar_nome(base, sufixo, Procura::livre, nome, &nenhum)) {
+    if (procurar_nome(base, sufixo, nome, tentar_livre)) {
         return 1;
     }
     const int erro = errno;
@@ -313,22 +310,22 @@ void preparar_substituicao(Substituicao* substituicao) {
     substituicao->incompleta = false;
 }
 
-int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const char* modelo,
-                         const struct stat* estado) {
+int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const Modelo* modelo) {
     preparar_substituicao(substituicao);
     if (resolver_ligacoes(caminho, substituicao->destino) == 0) {
         return 0;
     }
     int descritor = -1;
-    if (!procurar_nome(substituicao->destino, SUFIXO_TEMPORARIO, Procura::temporario,
-                       substituicao->temporario, &descritor)) {
+    if (!procurar_nome(
+            substituicao->destino, SUFIXO_TEMPORARIO, substituicao->temporario,
+            [&descritor](const char* nome) { return tentar_temporario(nome, &descritor); })) {
         substituicao->temporario[0] = '\0';
         return 0;
     }
     substituicao->descritor = descritor;
-    char pasta[CAPACIDADE_CAMINHO];
+    static char pasta[CAPACIDADE_CAMINHO];
     obter_pasta(substituicao->destino, pasta);
-    const Atribuicao atribuicao = dar_atributos(descritor, pasta, modelo, estado);
+    const Atribuicao atribuicao = dar_atributos(descritor, pasta, modelo);
     if (atribuicao == Atribuicao::sem_bits) {
         abandonar_substituicao(substituicao);
         return 0;
@@ -404,11 +401,11 @@ int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha) {
     falha->posicao = -1;
     falha->pasta[0] = '\0';
     // The folder of the renames made since the last sync, and the first of them.
-    char pendente[CAPACIDADE_CAMINHO];
+    static char pendente[CAPACIDADE_CAMINHO];
     pendente[0] = '\0';
     int primeira_pendente = 0;
     for (int k = 0; k < total; ++k) {
-        char pasta[CAPACIDADE_CAMINHO];
+        static char pasta[CAPACIDADE_CAMINHO];
         obter_pasta(ordem[k]->destino, pasta);
         if (pendente[0] != '\0' && strcmp(pasta, pendente) != 0) {
             if (!sincronizar_renomeacoes(ordem, primeira_pendente, k, pendente, falha)) {
@@ -428,17 +425,16 @@ int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha) {
                : 0;
 }
 
-int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, const char* copia,
-                    char* bloco, int capacidade) {
-    Substituicao substituicao;
-    if (iniciar_substituicao(&substituicao, copia, modelo, &estado) == 0) {
+int copiar_ficheiro(int origem, const Modelo* modelo, const char* copia) {
+    static Substituicao substituicao;
+    if (iniciar_substituicao(&substituicao, copia, modelo) == 0) {
         return 0;
     }
-    const bool feita = copiar_bytes(origem, &substituicao, bloco, capacidade) &&
+    const bool feita = copiar_bytes(origem, &substituicao) &&
                        fechar_substituicao(&substituicao) != 0 &&
                        publicar_sem_substituir(&substituicao);
     abandonar_substituicao(&substituicao);
-    char pasta[CAPACIDADE_CAMINHO];
+    static char pasta[CAPACIDADE_CAMINHO];
     obter_pasta(substituicao.destino, pasta);
     return feita && sincronizar_pasta(pasta) ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 // substituicao_ficheiros: files replaced whole and durably, each through a temporary file beside
-// it, alone or as a group renamed into place in a given order.
+// it, alone or as a group renamed into place in a given order; whole copies under a free name;
+// and the syncs of the files and folders a save leaves as they are.
 //
 // A replacement writes the new bytes under a free temporary name in the final file's folder,
 // puts them on the disk, and only then renames them over the final file, so that the path names
@@ -11,10 +12,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
+#include "atributos_ficheiros.hpp"
 #include "caminhos.hpp"
 
 #include <cstddef>
 #include <sys/stat.h>
+
+// As many folders as one sincronizar_existentes may meet, those given and those the files live
+// in together; it fails on one more.
+constexpr int MAX_PASTAS_SINCRONIZADAS = 8;
 
 // How many names a numbered series has: name, name.1, ... name.999.
 constexpr int TOTAL_NOMES_NUMERADOS = 1000;
@@ -46,12 +52,11 @@ void preparar_substituicao(Substituicao* substituicao);
 // beside the final file under the first name of final.tmp, final.tmp.1, ... that is free or
 // holds a leftover file that can be removed; only a name that something else occupies (a folder,
 // a file that may not be removed) is passed over, and any other failure to create one stops the
-// search. The temporary file takes the attributes of the file at modelo, which estado describes,
-// or those of a plain create when modelo is null. 0 when no temporary file could be made or its
-// permission bits could not be set: nothing is left behind. When the model's extended attributes
-// or ACL could not be read, the replacement starts incompleta, and every step after this fails.
-int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const char* modelo,
-                         const struct stat* estado);
+// search. The temporary file takes the attributes of modelo, or those of a plain create when
+// modelo is null. 0 when no temporary file could be made or its permission bits could not be set:
+// nothing is left behind. When the model's extended attributes or ACL could not be read, the
+// replacement starts incompleta, and every step after this fails.
+int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const Modelo* modelo);
 
 // Appends the bytes to the temporary file. 0 when they could not all be written, or the
 // replacement is incompleta.
@@ -85,20 +90,18 @@ struct FalhaGrupo {
 int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha);
 
 // Copies the open file origem, from its first byte, to copia (where nothing lies) through a
-// temporary file, and syncs the copy's folder; the copy takes the attributes of the file at
-// modelo, which estado describes, and is put in place only where nothing lies yet: it never
-// replaces a file. bloco, of capacidade bytes, is the buffer. 0 when no whole copy was made (a
+// temporary file, and syncs the copy's folder; the copy takes the attributes of modelo, and is put
+// in place only where nothing lies yet: it never replaces a file. 0 when no whole copy was made (a
 // read of origem failed, the model's attributes could not be read, something lies at copia by
 // then, ...), then nothing is left at copia or at a temporary name; also 0 when the copy is in
 // place but its folder could not be synced.
-int copiar_ficheiro(int origem, const char* modelo, const struct stat& estado, const char* copia,
-                    char* bloco, int capacidade);
+int copiar_ficheiro(int origem, const Modelo* modelo, const char* copia);
 
 // Puts on the disk, each once, the files at caminhos (links followed), the folders they live in
-// at the end of their links, and the folders pastas: what a save must make durable though it
-// did not write it. A folder that may be entered but not read (EACCES at its opening) is made
-// durable by syncing the whole file system that holds pastas[0] instead. 0 at the first
-// failure, with the file or folder, as given or as reached, written into falha
-// (CAPACIDADE_CAMINHO bytes).
+// at the end of their links, and the folders pastas (MAX_PASTAS_SINCRONIZADAS folders at most):
+// what a save must make durable though it did not write it. A folder that may be entered but not
+// read (EACCES at its opening) is made durable by syncing the whole file system that holds
+// pastas[0] instead. 0 at the first failure, with the file or folder, as given or as reached,
+// written into falha (CAPACIDADE_CAMINHO bytes).
 int sincronizar_existentes(const char* const caminhos[], int total_caminhos,
                            const char* const pastas[], int total_pastas, char* falha);

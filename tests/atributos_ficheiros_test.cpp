@@ -82,8 +82,9 @@ class AtributosFicheiros : public testing::Test {
             return -1;
         }
         const std::string pasta = fs::path(caminho).parent_path().string();
+        const Modelo de_modelo{modelo, estado};
         const Atribuicao resultado = dar_atributos(descritor, pasta.empty() ? "." : pasta.c_str(),
-                                                   modelo, modelo != nullptr ? &estado : nullptr);
+                                                   modelo != nullptr ? &de_modelo : nullptr);
         close(descritor);
         return numero(resultado);
     }
@@ -137,8 +138,9 @@ TEST_F(AtributosFicheiros, BitsThatCannotBeSetFailTheFile) {
     struct stat estado = estado_de("modelo");
     const int caminho = open("modelo", O_PATH | O_CLOEXEC);
     EXPECT_GE(caminho, 0);
-    EXPECT_EQ(numero(dar_atributos(caminho, ".", "modelo", &estado)), 0);
-    EXPECT_EQ(numero(dar_atributos(caminho, ".", nullptr, nullptr)), 0);
+    const Modelo modelo{"modelo", estado};
+    EXPECT_EQ(numero(dar_atributos(caminho, ".", &modelo)), 0);
+    EXPECT_EQ(numero(dar_atributos(caminho, ".", nullptr)), 0);
     close(caminho);
 }
 
@@ -150,7 +152,8 @@ TEST_F(AtributosFicheiros, AModelWhoseAttributesCannotBeReadIsNeverTakenForOneWi
     ASSERT_EQ(unlink("modelo"), 0);
     const int descritor = open("novo", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
     EXPECT_GE(descritor, 0);
-    EXPECT_EQ(numero(dar_atributos(descritor, ".", "modelo", &estado)), 2);
+    const Modelo modelo{"modelo", estado};
+    EXPECT_EQ(numero(dar_atributos(descritor, ".", &modelo)), 2);
     close(descritor);
 }
 

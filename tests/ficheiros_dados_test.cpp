@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -696,31 +695,6 @@ TEST_F(FicheirosDados, AReplacedFileKeepsItsOwnerWhereTheProcessMaySetIt) {
     ASSERT_EQ(stat(PLANTAS, &estado), 0);
     EXPECT_EQ(estado.st_uid, 4321u);
     EXPECT_EQ(estado.st_gid, 8765u);
-}
-
-TEST_F(FicheirosDados, TheDataDirectoryLockKeepsASecondProgramOut) {
-    // Closed before any assertion can end the test; a lock taken implies it opened.
-    const int outro = open("data", O_RDONLY | O_DIRECTORY);
-    const int bloqueada = flock(outro, LOCK_EX | LOCK_NB);
-    const apoio::Capturada recusado = apoio::capturar(abrir_pasta_dados);
-    close(outro);
-    ASSERT_EQ(bloqueada, 0);
-    EXPECT_EQ(
-        recusado,
-        apoio::recusa("Erro: a pasta data já está a ser usada por outra execução do programa.\n"));
-
-    EXPECT_EQ(apoio::capturar(abrir_pasta_dados), apoio::sucesso(""));
-    const int terceiro = open("data", O_RDONLY | O_DIRECTORY);
-    EXPECT_NE(flock(terceiro, LOCK_EX | LOCK_NB), 0);
-    fechar_pasta_dados();
-    EXPECT_EQ(flock(terceiro, LOCK_EX | LOCK_NB), 0);
-    close(terceiro);
-}
-
-TEST_F(FicheirosDados, WithoutADataDirectoryNoLockIsNeeded) {
-    fs::remove_all("data");
-    EXPECT_EQ(apoio::capturar(abrir_pasta_dados), apoio::sucesso(""));
-    fechar_pasta_dados();
 }
 
 // Every prefix of a valid file loads without a crash, takes the records that lie whole before

@@ -26,11 +26,11 @@ class Substituicoes : public testing::Test {
         struct stat estado {};
         const bool existe = stat(caminho, &estado) == 0;
         Substituicao substituicao;
-        const bool feito = iniciar_substituicao(&substituicao, caminho, existe ? caminho : nullptr,
-                                                existe ? &estado : nullptr) != 0 &&
-                           escrever_substituicao(&substituicao, bytes.data(), bytes.size()) != 0 &&
-                           fechar_substituicao(&substituicao) != 0 &&
-                           concluir_substituicao(&substituicao) != 0;
+        const Modelo modelo{caminho, estado};
+        const bool feito =
+            iniciar_substituicao(&substituicao, caminho, existe ? &modelo : nullptr) != 0 &&
+            escrever_substituicao(&substituicao, bytes.data(), bytes.size()) != 0 &&
+            fechar_substituicao(&substituicao) != 0 && concluir_substituicao(&substituicao) != 0;
         abandonar_substituicao(&substituicao);
         return feito ? 1 : 0;
     }
@@ -125,7 +125,7 @@ TEST_F(Substituicoes, AReplacementPutsTheNewBytesInPlaceThroughItsLinks) {
 TEST_F(Substituicoes, TheIdentityNotedIsTheOneTheFinalFileShows) {
     apoio::escrever_ficheiro("f", "antigo");
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", nullptr, nullptr), 1);
+    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", nullptr), 1);
     ASSERT_EQ(escrever_substituicao(&substituicao, "novo", 4), 1);
     ASSERT_EQ(fechar_substituicao(&substituicao), 1);
     EXPECT_FALSE(substituicao.renomeada);
@@ -142,7 +142,7 @@ TEST_F(Substituicoes, AnAbandonedReplacementLeavesNothingBehind) {
     apoio::escrever_ficheiro("f", "antigo");
     const auto antes = apoio::conteudo_da_pasta(".");
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", nullptr, nullptr), 1);
+    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", nullptr), 1);
     ASSERT_EQ(escrever_substituicao(&substituicao, "novo", 4), 1);
     abandonar_substituicao(&substituicao);
     abandonar_substituicao(&substituicao);
@@ -201,7 +201,7 @@ TEST_F(Substituicoes, AGroupStopsAtTheRenameThatFailsAndSaysWhich) {
     Substituicao substituicoes[3];
     Substituicao* ordem[3];
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(iniciar_substituicao(&substituicoes[i], caminhos[i], nullptr, nullptr), 1);
+        ASSERT_EQ(iniciar_substituicao(&substituicoes[i], caminhos[i], nullptr), 1);
         ASSERT_EQ(escrever_substituicao(&substituicoes[i], "novo", 4), 1);
         ASSERT_EQ(fechar_substituicao(&substituicoes[i]), 1);
         ordem[i] = &substituicoes[i];
@@ -235,12 +235,11 @@ TEST_F(Substituicoes, ACopyIsWholeAndTakesItsModelsBits) {
     const int origem = open("original", O_RDONLY);
     struct stat estado {};
     ASSERT_EQ(fstat(origem, &estado), 0);
-    char bloco[4096];
-    EXPECT_EQ(copiar_ficheiro(origem, "original", estado, "copia", bloco, sizeof bloco), 1);
+    const Modelo modelo{"original", estado};
+    EXPECT_EQ(copiar_ficheiro(origem, &modelo, "copia"), 1);
     EXPECT_EQ(apoio::ler_ficheiro("copia"), grande);
     EXPECT_EQ(modo_de("copia"), 0640u);
-    EXPECT_EQ(copiar_ficheiro(origem, "original", estado, "em_falta/copia", bloco, sizeof bloco),
-              0);
+    EXPECT_EQ(copiar_ficheiro(origem, &modelo, "em_falta/copia"), 0);
     close(origem);
     EXPECT_EQ(apoio::conteudo_da_pasta(".").size(), 2u);
 }
@@ -253,8 +252,8 @@ TEST_F(Substituicoes, ACopyNeverReplacesAFileAtItsName) {
     const int origem = open("original", O_RDONLY | O_CLOEXEC);
     struct stat estado {};
     EXPECT_EQ(fstat(origem, &estado), 0);
-    char bloco[64];
-    EXPECT_EQ(copiar_ficheiro(origem, "original", estado, "copia", bloco, sizeof bloco), 0);
+    const Modelo modelo{"original", estado};
+    EXPECT_EQ(copiar_ficheiro(origem, &modelo, "copia"), 0);
     close(origem);
     EXPECT_EQ(
         apoio::conteudo_da_pasta("."),
@@ -269,10 +268,10 @@ TEST_F(Substituicoes, ACopyWhoseReadFailsStopsAndLeavesNothing) {
     ASSERT_EQ(stat("original", &estado), 0);
     const int origem = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_GE(origem, 0);
-    char bloco[64];
+    const Modelo modelo{"original", estado};
     // A copy that tried again for ever would hang: the alarm ends the test instead.
     alarm(30);
-    EXPECT_EQ(copiar_ficheiro(origem, "original", estado, "copia", bloco, sizeof bloco), 0);
+    EXPECT_EQ(copiar_ficheiro(origem, &modelo, "copia"), 0);
     alarm(0);
     close(origem);
     EXPECT_EQ(apoio::conteudo_da_pasta("."),
@@ -287,16 +286,16 @@ TEST_F(Substituicoes, AModelWhoseAttributesCannotBeReadFailsTheReplacementAndThe
     struct stat estado {};
     ASSERT_EQ(stat("modelo", &estado), 0);
     ASSERT_EQ(unlink("modelo"), 0);
+    const Modelo modelo{"modelo", estado};
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", "modelo", &estado), 1);
+    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", &modelo), 1);
     EXPECT_EQ(escrever_substituicao(&substituicao, "", 0), 0);
     EXPECT_EQ(escrever_substituicao(&substituicao, "novo", 4), 0);
     EXPECT_EQ(fechar_substituicao(&substituicao), 0);
     EXPECT_EQ(concluir_substituicao(&substituicao), 0);
     abandonar_substituicao(&substituicao);
     const int origem = open("f", O_RDONLY | O_CLOEXEC);
-    char bloco[64];
-    EXPECT_EQ(copiar_ficheiro(origem, "modelo", estado, "copia", bloco, sizeof bloco), 0);
+    EXPECT_EQ(copiar_ficheiro(origem, &modelo, "copia"), 0);
     close(origem);
     EXPECT_EQ(apoio::conteudo_da_pasta("."), (std::map<std::string, std::string>{{"f", "antigo"}}));
 }

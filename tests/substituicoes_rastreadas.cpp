@@ -25,7 +25,7 @@ Substituicao substituicoes[TOTAL];
 bool substituir_em_grupo() {
     Substituicao* ordem[TOTAL];
     for (int i = 0; i < TOTAL; ++i) {
-        if (iniciar_substituicao(&substituicoes[i], CAMINHOS[i], nullptr, nullptr) == 0 ||
+        if (iniciar_substituicao(&substituicoes[i], CAMINHOS[i], nullptr) == 0 ||
             escrever_substituicao(&substituicoes[i], CAMINHOS[i], strlen(CAMINHOS[i])) == 0 ||
             fechar_substituicao(&substituicoes[i]) == 0) {
             return false;

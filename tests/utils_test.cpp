@@ -5,6 +5,7 @@
 
 #include "apoio.hpp"
 #include "entrada_padrao.hpp"
+#include "leitura_ficheiros.hpp"
 
 #include <climits>
 #include <cstring>
@@ -127,7 +128,7 @@ TEST_P(LerNumero, ScansAFileReadInBlocksOfAnySizeAsTheStream) {
             resto.push_back(static_cast<char>(c));
         }
         EXPECT_EQ(resto, caso.resto) << capacidade;
-        EXPECT_FALSE(leitor.erro);
+        EXPECT_FALSE(leitura_falhou(&leitor));
         close(descritor);
     }
 }
@@ -150,144 +151,6 @@ INSTANTIATE_TEST_SUITE_P(
                     CasoNumero{"- 5\n", Leitura::sem_numero, 0, " 5\n"},
                     CasoNumero{"", Leitura::fim, 0, ""}, CasoNumero{" \n\t\n", Leitura::fim, 0, ""},
                     CasoNumero{"  -", Leitura::fim, 0, ""}, CasoNumero{"+", Leitura::fim, 0, ""}));
-
-TEST(LeitorBlocos, KeepsAFileThatFitsWholeFromItsFirstByte) {
-    apoio::PastaTemporaria pasta;
-    const std::string bytes = "1,Rosa,R,d,3,100\n";
-    apoio::escrever_ficheiro("cabe", bytes);
-    for (const int capacidade : {static_cast<int>(bytes.size()) + 1, 64}) {
-        const int descritor = open("cabe", O_RDONLY);
-        char bloco[64];
-        LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade);
-        while (tomar_byte(&leitor) != EOF) {
-        }
-        ASSERT_EQ(tamanho_inteiro_no_bloco(&leitor), static_cast<int>(bytes.size()));
-        EXPECT_EQ(std::string(bloco, bytes.size()), bytes);
-        close(descritor);
-    }
-    const int descritor = open("cabe", O_RDONLY);
-    char bloco[8];
-    LeitorBlocos leitor = abrir_leitor(descritor, bloco, sizeof bloco);
-    std::string lido;
-    for (int c = tomar_byte(&leitor); c != EOF; c = tomar_byte(&leitor)) {
-        lido.push_back(static_cast<char>(c));
-        EXPECT_EQ(posicao_no_ficheiro(&leitor), static_cast<long long>(lido.size()));
-    }
-    EXPECT_EQ(lido, bytes);
-    EXPECT_EQ(tamanho_inteiro_no_bloco(&leitor), -1);
-    close(descritor);
-}
-
-TEST(LeitorBlocos, ARefusedReadEndsTheFileAndIsNoted) {
-    apoio::PastaTemporaria pasta;
-    std::filesystem::create_directory("pasta");
-    const int descritor = open("pasta", O_RDONLY | O_DIRECTORY);
-    char bloco[8];
-    LeitorBlocos leitor = abrir_leitor(descritor, bloco, sizeof bloco);
-    EXPECT_EQ(tomar_byte(&leitor), EOF);
-    EXPECT_TRUE(leitor.erro);
-    int valor = 0;
-    EXPECT_EQ(ler_numero(&leitor, &valor), Leitura::fim);
-    close(descritor);
-}
-
-struct CasoTexto {
-    std::string bytes;
-    int largura;
-    bool lido;
-    const char* texto;
-    const char* resto;
-};
-
-class LerTexto : public testing::TestWithParam<CasoTexto> {};
-
-// A text is the same whether it lies whole in the block or a refill cuts it, at any block size.
-TEST_P(LerTexto, TakesUpToTheStopOrTheWidthAtAnyBlockSize) {
-    const CasoTexto& caso = GetParam();
-    apoio::PastaTemporaria pasta;
-    apoio::escrever_ficheiro("texto", caso.bytes);
-    for (const int capacidade : {1, 2, 3, 5, 8, 64}) {
-        const int descritor = open("texto", O_RDONLY);
-        ASSERT_GE(descritor, 0);
-        char bloco[64];
-        LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade);
-        char destino[16];
-        memset(destino, 'x', sizeof destino);
-        const bool lido = ler_texto(&leitor, ',', destino, caso.largura);
-        std::string resto;
-        for (int c = tomar_byte(&leitor); c != EOF; c = tomar_byte(&leitor)) {
-            resto.push_back(static_cast<char>(c));
-        }
-        if (caso.lido) {
-            EXPECT_TRUE(lido) << capacidade;
-            EXPECT_STREQ(destino, caso.texto) << capacidade;
-            EXPECT_EQ(resto, caso.resto) << capacidade;
-        } else {
-            EXPECT_FALSE(lido) << capacidade;
-        }
-        close(descritor);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Textos, LerTexto,
-                         testing::Values(CasoTexto{"Rosa,sp", 10, true, "Rosa", ",sp"},
-                                         CasoTexto{"Rosa", 10, true, "Rosa", ""},
-                                         CasoTexto{" a b\n,", 10, true, " a b\n", ","},
-                                         CasoTexto{"abcdefgh,", 3, true, "abc", "defgh,"},
-                                         CasoTexto{"abc,", 3, true, "abc", ","},
-                                         CasoTexto{",x", 10, false, "", ""},
-                                         CasoTexto{"", 10, false, "", ""},
-                                         CasoTexto{std::string("a\0b,", 4), 10, false, "", ""},
-                                         CasoTexto{std::string("\0b,", 3), 10, false, "", ""}));
-
-TEST(LeitorBlocos, SkipsWhiteSpaceToTheNextRecordOrTheEnd) {
-    apoio::PastaTemporaria pasta;
-    apoio::escrever_ficheiro("espacos", " \t\r\n\v\f7\n \n");
-    for (const int capacidade : {1, 3, 64}) {
-        const int descritor = open("espacos", O_RDONLY);
-        char bloco[64];
-        LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade);
-        EXPECT_TRUE(saltar_espacos(&leitor)) << capacidade;
-        EXPECT_EQ(posicao_no_ficheiro(&leitor), 6) << capacidade;
-        EXPECT_EQ(tomar_byte(&leitor), '7') << capacidade;
-        EXPECT_FALSE(saltar_espacos(&leitor)) << capacidade;
-        close(descritor);
-    }
-}
-
-TEST(RegrasPartilhadas, WhiteSpaceIsTheSameSixBytesEverywhere) {
-    std::string espacos;
-    for (int c = -1; c < 256; ++c) {
-        if (e_espaco(c)) {
-            espacos.push_back(static_cast<char>(c));
-        }
-    }
-    EXPECT_EQ(espacos, "\t\n\v\f\r ");
-}
-
-TEST(RegrasPartilhadas, ADataFileCarriesOnlyNonEmptyTextsWithoutCommas) {
-    EXPECT_TRUE(texto_gravavel("Rosa"));
-    EXPECT_TRUE(texto_gravavel(" "));
-    EXPECT_FALSE(texto_gravavel(""));
-    EXPECT_FALSE(texto_gravavel(","));
-    EXPECT_FALSE(texto_gravavel("Rosa, a vermelha"));
-}
-
-TEST(RegrasPartilhadas, TextsAndNumbersAreJoinedAsPrintfWouldWriteThem) {
-    char linha[64];
-    char* fim = juntar_texto(linha, "ID: ");
-    fim = juntar_inteiro(fim, INT_MIN);
-    fim = juntar_texto(fim, " | ");
-    fim = juntar_inteiro(fim, 0);
-    fim = juntar_texto(fim, " ");
-    fim = juntar_inteiro(fim, -9223372036854775807LL - 1);
-    EXPECT_EQ(std::string(linha, fim), "ID: -2147483648 | 0 -9223372036854775808");
-    char campo[5];
-    copiar_texto(campo, sizeof campo, "Manjericão");
-    EXPECT_STREQ(campo, "Manj");
-    copiar_texto(campo, sizeof campo, "");
-    EXPECT_STREQ(campo, "");
-}
 
 TEST(LerInteiro, WritesThePromptAsItStandsAndDiscardsTheRestOfTheLine) {
     usar_entrada("  -42abc\nseguinte\n");

@@ -1,0 +1,272 @@
+// leitura_ficheiros: files read as they lie: a regular file opened without waiting on it, with
+// what identifies it; whether a path still names a file last seen; a file scanned block by block
+// (LeitorBlocos); reads that wait out interruptions; the line on which a byte of a file stands.
+//
+// Every read of a data file, a copy's included, goes through ler_bloco or ler_bloco_em, so that
+// an interruption is waited out alike everywhere.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
+#include "leitura_ficheiros.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int BLOCO_LINHAS = 4096;
+
+// The block in which contar_linha reads: static, so that no call frame holds it.
+char bloco_linhas[BLOCO_LINHAS];
+
+// A file read in blocks, scanned through a copy of its position that the compiler can keep in
+// registers; the scan writes the position back (devolver_posicao) once it is done.
+struct FonteBlocos {
+    LeitorBlocos* leitor;
+    const char* atual;
+    const char* fim;
+};
+
+} // namespace
+
+// The reader's own state, reached from this file only.
+struct DentroDoLeitor {
+    static LeitorBlocos abrir(int descritor, char* bloco, int capacidade, int fim, bool terminado) {
+        LeitorBlocos leitor;
+        leitor.descritor = descritor;
+        leitor.bloco = bloco;
+        leitor.capacidade = capacidade;
+        leitor.posicao = 0;
+        leitor.fim = fim;
+        leitor.inicio = 0;
+        leitor.terminado = terminado;
+        leitor.erro = false;
+        return leitor;
+    }
+
+    // Reads the next block. Called when every byte of the block has been taken.
+    static int ler_bloco_novo(LeitorBlocos* leitor) {
+        if (leitor->terminado) {
+            return EOF;
+        }
+        // While there is room the file is kept whole; once the buffer is full, blocks replace it.
+        if (leitor->fim == leitor->capacidade) {
+            leitor->inicio += leitor->fim;
+            leitor->posicao = 0;
+            leitor->fim = 0;
+        }
+        const ssize_t lidos = ler_bloco(leitor->descritor, leitor->bloco + leitor->fim,
+                                        static_cast<size_t>(leitor->capacidade - leitor->fim));
+        if (lidos <= 0) {
+            leitor->terminado = true;
+            leitor->erro = lidos < 0;
+            return EOF;
+        }
+        leitor->fim += static_cast<int>(lidos);
+        return static_cast<unsigned char>(leitor->bloco[leitor->posicao++]);
+    }
+
+    static FonteBlocos abrir_fonte(LeitorBlocos* leitor) {
+        return FonteBlocos{leitor, leitor->bloco + leitor->posicao, leitor->bloco + leitor->fim};
+    }
+
+    static void devolver_posicao(const FonteBlocos& fonte) {
+        fonte.leitor->posicao = static_cast<int>(fonte.atual - fonte.leitor->bloco);
+    }
+
+    // Out of line, so that the byte taken from the block stays a compare and a load.
+    [[gnu::noinline]] static int tomar_de_bloco_novo(FonteBlocos* fonte) {
+        devolver_posicao(*fonte);
+        const int c = ler_bloco_novo(fonte->leitor);
+        *fonte = abrir_fonte(fonte->leitor);
+        return c;
+    }
+
+    static bool ler_texto(LeitorBlocos* leitor, char fim, char* destino, int largura);
+
+    static long long posicao(const LeitorBlocos* leitor) {
+        return leitor->inicio + leitor->posicao;
+    }
+
+    static int tamanho_inteiro(const LeitorBlocos* leitor) {
+        return leitor->terminado && !leitor->erro && leitor->inicio == 0 ? leitor->fim : -1;
+    }
+
+    static bool falhou(const LeitorBlocos* leitor) {
+        return leitor->erro;
+    }
+};
+
+namespace {
+
+int tomar(FonteBlocos* fonte) {
+    if (fonte->atual < fonte->fim) {
+        return static_cast<unsigned char>(*fonte->atual++);
+    }
+    return DentroDoLeitor::tomar_de_bloco_novo(fonte);
+}
+
+void devolver(FonteBlocos* fonte, int c) {
+    if (c != EOF) {
+        --fonte->atual;
+    }
+}
+
+} // namespace
+
+bool DentroDoLeitor::ler_texto(LeitorBlocos* leitor, char fim, char* destino, int largura) {
+    // Most texts lie whole in the block, where the library's searches are much faster than a
+    // loop over the bytes; only one that a refill would cut is read byte by byte.
+    const int disponiveis = leitor->fim - leitor->posicao;
+    if (disponiveis >= largura || leitor->terminado) {
+        const char* const inicio = leitor->bloco + leitor->posicao;
+        const size_t janela = static_cast<size_t>(disponiveis < largura ? disponiveis : largura);
+        const void* const ate = memchr(inicio, fim, janela);
+        const size_t tamanho =
+            ate != nullptr ? static_cast<size_t>(static_cast<const char*>(ate) - inicio) : janela;
+        memcpy(destino, inicio, tamanho);
+        destino[tamanho] = '\0';
+        leitor->posicao += static_cast<int>(tamanho);
+        return tamanho > 0 && memchr(inicio, '\0', tamanho) == nullptr;
+    }
+    FonteBlocos fonte = abrir_fonte(leitor);
+    int lidos = 0;
+    bool sem_nulos = true;
+    while (lidos < largura) {
+        const int c = tomar(&fonte);
+        if (c == EOF) {
+            break;
+        }
+        if (c == fim) {
+            devolver(&fonte, c);
+            break;
+        }
+        if (c == '\0') {
+            sem_nulos = false;
+            break;
+        }
+        destino[lidos++] = static_cast<char>(c);
+    }
+    devolver_posicao(fonte);
+    destino[lidos] = '\0';
+    return sem_nulos && lidos > 0;
+}
+
+Abertura abrir_para_ler(const char* caminho, FicheiroAberto* ficheiro) {
+    const int descritor = open(caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descritor < 0) {
+        return errno == ENOENT ? Abertura::ausente : Abertura::ilegivel;
+    }
+    if (fstat(descritor, &ficheiro->estado) != 0 || !S_ISREG(ficheiro->estado.st_mode)) {
+        close(descritor);
+        return Abertura::ilegivel;
+    }
+    ficheiro->descritor = descritor;
+    ficheiro->identidade = identidade_de(ficheiro->estado);
+    return Abertura::aberto;
+}
+
+void fechar_aberto(FicheiroAberto* ficheiro) {
+    close(ficheiro->descritor);
+    ficheiro->descritor = -1;
+}
+
+Presenca olhar_caminho(const char* caminho, const Identidade* visto, struct stat* estado) {
+    Identidade atual{};
+    if (obter_identidade(caminho, estado, &atual) == 0) {
+        return Presenca::ausente;
+    }
+    return visto != nullptr && identidades_iguais(atual, *visto) != 0 ? Presenca::o_mesmo
+                                                                      : Presenca::outro;
+}
+
+ssize_t ler_bloco(int descritor, char* bloco, size_t tamanho) {
+    ssize_t lidos = 0;
+    do {
+        lidos = read(descritor, bloco, tamanho);
+    } while (lidos < 0 && errno == EINTR);
+    return lidos;
+}
+
+ssize_t ler_bloco_em(int descritor, char* bloco, size_t tamanho, off_t deslocamento) {
+    ssize_t lidos = 0;
+    do {
+        lidos = pread(descritor, bloco, tamanho, deslocamento);
+    } while (lidos < 0 && errno == EINTR);
+    return lidos;
+}
+
+int contar_linha(int descritor, long long deslocamento) {
+    int linha = 1;
+    off_t lido = 0;
+    while (lido < deslocamento) {
+        const long long falta = deslocamento - lido;
+        const size_t pedido =
+            falta < BLOCO_LINHAS ? static_cast<size_t>(falta) : sizeof bloco_linhas;
+        const ssize_t obtidos = ler_bloco_em(descritor, bloco_linhas, pedido, lido);
+        if (obtidos <= 0) {
+            break;
+        }
+        for (ssize_t i = 0; i < obtidos; ++i) {
+            if (bloco_linhas[i] == '\n' && linha < INT_MAX) {
+                ++linha;
+            }
+        }
+        lido += obtidos;
+    }
+    return linha;
+}
+
+LeitorBlocos abrir_leitor(int descritor, char* bloco, int capacidade) {
+    return DentroDoLeitor::abrir(descritor, bloco, capacidade, 0, false);
+}
+
+LeitorBlocos abrir_leitor_bytes(const char* bytes, int tamanho) {
+    // Never written through: a reader that has met its end reads no block.
+    return DentroDoLeitor::abrir(-1, const_cast<char*>(bytes), tamanho, tamanho, true);
+}
+
+int tomar_byte(LeitorBlocos* leitor) {
+    FonteBlocos fonte = DentroDoLeitor::abrir_fonte(leitor);
+    const int c = tomar(&fonte);
+    DentroDoLeitor::devolver_posicao(fonte);
+    return c;
+}
+
+bool saltar_espacos(LeitorBlocos* leitor) {
+    FonteBlocos fonte = DentroDoLeitor::abrir_fonte(leitor);
+    int c = tomar(&fonte);
+    while (e_espaco(c)) {
+        c = tomar(&fonte);
+    }
+    devolver(&fonte, c);
+    DentroDoLeitor::devolver_posicao(fonte);
+    return c != EOF;
+}
+
+bool ler_texto(LeitorBlocos* leitor, char fim, char* destino, int largura) {
+    return DentroDoLeitor::ler_texto(leitor, fim, destino, largura);
+}
+
+Leitura ler_numero(LeitorBlocos* leitor, int* valor) {
+    FonteBlocos fonte = DentroDoLeitor::abrir_fonte(leitor);
+    const Leitura leitura = ler_numero_de(&fonte, valor);
+    DentroDoLeitor::devolver_posicao(fonte);
+    return leitura;
+}
+
+long long posicao_no_ficheiro(const LeitorBlocos* leitor) {
+    return DentroDoLeitor::posicao(leitor);
+}
+
+int tamanho_inteiro_no_bloco(const LeitorBlocos* leitor) {
+    return DentroDoLeitor::tamanho_inteiro(leitor);
+}
+
+bool leitura_falhou(const LeitorBlocos* leitor) {
+    return DentroDoLeitor::falhou(leitor);
+}

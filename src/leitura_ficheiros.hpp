@@ -1,0 +1,104 @@
+// leitura_ficheiros: files read as they lie: a regular file opened without waiting on it, with
+// what identifies it; whether a path still names a file last seen; a file scanned block by block
+// (LeitorBlocos); reads that wait out interruptions; the line on which a byte of a file stands.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include "caminhos.hpp"
+#include "regras_texto.hpp"
+
+#include <cstddef>
+#include <sys/stat.h>
+#include <sys/types.h>
+
+// A regular file open for reading.
+struct FicheiroAberto {
+    int descritor;
+    struct stat estado;
+    Identidade identidade;
+};
+
+// What opening a path to read found.
+enum class Abertura {
+    aberto,   // a regular file, now open
+    ausente,  // nothing lies at the path (ENOENT)
+    ilegivel, // anything else: it cannot be opened, looked at, or is not a regular file
+};
+
+// Opens the file at caminho (links followed) to read, without waiting: a FIFO in its place is
+// refused rather than waited on, and a terminal never becomes the controlling one. Only on
+// Abertura::aberto is *ficheiro filled and a descriptor left open, for fechar_aberto.
+Abertura abrir_para_ler(const char* caminho, FicheiroAberto* ficheiro);
+
+// Closes what abrir_para_ler opened.
+void fechar_aberto(FicheiroAberto* ficheiro);
+
+// What lies at a path now, against the file last seen there.
+enum class Presenca {
+    ausente, // nothing, or nothing that can be looked at
+    o_mesmo, // the file of that identity, unchanged
+    outro,   // another file, or that one changed
+};
+
+// Looks at caminho, links followed, against visto (null: no file was seen there). Unless
+// Presenca::ausente, *estado describes what lies there.
+Presenca olhar_caminho(const char* caminho, const Identidade* visto, struct stat* estado);
+
+// read and pread, an interrupted call made again. What the call returns: the bytes read, 0 at
+// the end of the file, -1 on failure (errno says why).
+ssize_t ler_bloco(int descritor, char* bloco, size_t tamanho);
+ssize_t ler_bloco_em(int descritor, char* bloco, size_t tamanho, off_t deslocamento);
+
+// The 1-based line on which the byte at this offset of the open file stands, counting the line
+// feeds before it. A read that fails ends the count where it stands.
+int contar_linha(int descritor, long long deslocamento);
+
+// A file read block by block into the caller's buffer, so that a file of any size is scanned in
+// bounded memory; or bytes in memory, scanned alike. A block is refilled only once every byte of
+// it has been taken, so a value that straddles two blocks is read as if the file were one piece.
+// While the file fits in the buffer, it lies there whole, from its first byte. Its state is this
+// module's alone: the functions below are the only way to it.
+struct LeitorBlocos {
+  private:
+    friend struct DentroDoLeitor;
+    int descritor = -1; // -1 for bytes in memory
+    char* bloco = nullptr;
+    int capacidade = 0;
+    int posicao = 0;       // the next byte to take
+    int fim = 0;           // the bytes of the file in bloco
+    long long inicio = 0;  // the offset in the file of bloco[0]
+    bool terminado = true; // the end of the file was met
+    bool erro = false;     // a read failed: taken as the end of the file
+};
+
+// Starts the reading of an open file from its current offset, with this buffer.
+LeitorBlocos abrir_leitor(int descritor, char* bloco, int capacidade);
+
+// Starts the scan of tamanho bytes in memory, as if they were a whole file.
+LeitorBlocos abrir_leitor_bytes(const char* bytes, int tamanho);
+
+// The next byte of the file, or EOF at its end or on a read error (then leitura_falhou).
+int tomar_byte(LeitorBlocos* leitor);
+
+// Passes over white space. False when the file ends first.
+bool saltar_espacos(LeitorBlocos* leitor);
+
+// Reads into destino the bytes before the next byte fim, at most largura of them, and terminates
+// them; fim itself stays to be taken. False when no byte was read, or one of them was a NUL: a
+// text cut at it would lose the rest without a word.
+bool ler_texto(LeitorBlocos* leitor, char fim, char* destino, int largura);
+
+// The number scan (ler_numero_de) on the file.
+Leitura ler_numero(LeitorBlocos* leitor, int* valor);
+
+// The offset in the file of the next byte to take.
+long long posicao_no_ficheiro(const LeitorBlocos* leitor);
+
+// When the file, read to its end, lies whole in the buffer from its first byte: its size, its
+// bytes being the buffer's first ones. -1 when it does not.
+int tamanho_inteiro_no_bloco(const LeitorBlocos* leitor);
+
+// Whether a read of the file failed, which ended it early.
+bool leitura_falhou(const LeitorBlocos* leitor);

@@ -1,0 +1,22 @@
+// regras_texto: the byte rules that the console, the listings and the data files share: white
+// space, the one number scan over any source of bytes, the texts a data file can carry, and
+// texts and numbers joined as printf would write them.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
+#include "regras_texto.hpp"
+
+bool texto_gravavel(const char* texto) {
+    return texto[0] != '\0' && strchr(texto, ',') == nullptr;
+}
+
+void copiar_texto(char* destino, size_t capacidade, const char* texto) {
+    const size_t tamanho = strnlen(texto, capacidade - 1);
+    memcpy(destino, texto, tamanho);
+    destino[tamanho] = '\0';
+}
+
+void escrever_saida(const char* inicio, const char* fim) {
+    fwrite(inicio, 1, static_cast<size_t>(fim - inicio), stdout);
+}

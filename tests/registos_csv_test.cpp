@@ -1,0 +1,146 @@
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
+#include "registos_csv.hpp"
+
+#include "apoio.hpp"
+#include "tabelas.hpp"
+
+#include <climits>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+void esvaziar() {
+    inicializar_plantas();
+    inicializar_regas();
+    inicializar_tarefas();
+}
+
+// Replays every record of bytes into its table, as loading does: how each record went.
+std::string repor(Tabela tabela, const std::string& bytes) {
+    std::string resultado;
+    apoio::capturar_saida([&] {
+        LeitorBlocos leitor = abrir_leitor_bytes(bytes.data(), static_cast<int>(bytes.size()));
+        while (ha_registo(&leitor)) {
+            const Reposicao reposicao = repor_registo(tabela, &leitor);
+            resultado += reposicao == Reposicao::aceite     ? "aceite "
+                         : reposicao == Reposicao::recusado ? "recusado "
+                                                            : "ilegivel ";
+            if (reposicao == Reposicao::ilegivel) {
+                break;
+            }
+        }
+    });
+    return resultado;
+}
+
+std::string formatar(Tabela tabela) {
+    static char bytes[BYTES_TAREFAS];
+    Escrita escrita = abrir_escrita(bytes, sizeof bytes, -1);
+    EXPECT_TRUE(formatar_tabela(tabela, &escrita));
+    return std::string(bytes, static_cast<size_t>(escrita.tamanho));
+}
+
+TEST(RegistosCsv, EachLineReadsBackAsTheRecordItWasWrittenFrom) {
+    struct Caso {
+        Tabela tabela;
+        const char* linhas;
+        const char* registos;
+    };
+    for (const Caso& caso : {
+             Caso{Tabela::plantas, "42,Orquidea,Orchidaceae,10/05/2026,5,100\n7,C,c,d,-3,0\n",
+                  "planta 42|Orquidea|Orchidaceae|10/05/2026|5|100\nplanta 7|C|c|d|-3|0\n"},
+             Caso{Tabela::tarefas, "1,Regar plantas,15,1\n2,Adubar a roseira,120,0\n",
+                  "tarefa 1|Regar plantas|15|1\ntarefa 2|Adubar a roseira|120|0\n"},
+         }) {
+        esvaziar();
+        repor(caso.tabela, caso.linhas);
+        EXPECT_EQ(descrever_tabelas(), caso.registos);
+        EXPECT_EQ(formatar(caso.tabela), caso.linhas);
+    }
+    esvaziar();
+    repor(Tabela::plantas, "1,Rosa,R,d,3,100\n");
+    EXPECT_EQ(repor(Tabela::regas, "9,1,100,500\n3,1,-2147483648,7"), "aceite aceite ");
+    EXPECT_EQ(formatar(Tabela::regas), "1,1,100,500\n2,1,-2147483648,7\n");
+}
+
+TEST(RegistosCsv, AReadingStopsAtTheFirstRecordThatCannotBeReadInFull) {
+    struct Caso {
+        const char* nome;
+        Tabela tabela;
+        const char* bytes;
+        const char* resultado;
+    };
+    for (const Caso& caso : {
+             Caso{"a refused record is read in full", Tabela::plantas,
+                  "1,Rosa,R,d,3,100\n1,Rosa,R,d,3,100\n2,Cacto,C,d,4,90\n",
+                  "aceite recusado aceite "},
+             Caso{"a text beyond its width", Tabela::plantas,
+                  "1,Rosa,R,12345678901,3,100\n2,Cacto,C,d,4,90\n", "ilegivel "},
+             Caso{"a missing field", Tabela::regas, "1,1,100\n", "ilegivel "},
+             Caso{"a blank before a comma", Tabela::tarefas, "1,Podar ,3,0\n2 ,Regar,4,0\n",
+                  "aceite ilegivel "},
+             Caso{"the bytes end inside a record", Tabela::tarefas, "1,Podar,3,", "ilegivel "},
+         }) {
+        esvaziar();
+        EXPECT_EQ(repor(caso.tabela, caso.bytes), caso.resultado) << caso.nome;
+    }
+}
+
+// Every field at its widest makes the longest line, and the widths are what the buffers of the
+// data files are made of: a line one byte longer could not exist. A watering's and a task's
+// identifier is the registry's (here 1) and a task's flag 0 or 1: ten bytes short of an int each.
+TEST(RegistosCsv, TheWidestRecordsFillTheirLineWidthExactly) {
+    esvaziar();
+    const std::string nome(sizeof(Planta::nome) - 1, 'n');
+    const std::string descricao(sizeof(Tarefa::descricao) - 1, 'd');
+    apoio::capturar_saida([&] {
+        adicionar_planta(INT_MIN, nome.c_str(), nome.c_str(), "1234567890", INT_MIN, INT_MIN);
+        registrar_rega(INT_MIN, INT_MIN, INT_MIN);
+        criar_tarefa(descricao.c_str(), INT_MIN);
+    });
+    EXPECT_EQ(formatar(Tabela::plantas).size(), static_cast<size_t>(LINHA_PLANTA));
+    EXPECT_EQ(formatar(Tabela::tarefas).size(), static_cast<size_t>(LINHA_TAREFA - 20));
+    EXPECT_EQ(formatar(Tabela::regas), "1,-2147483648,-2147483648,-2147483648\n"s);
+    EXPECT_EQ(LINHA_REGA, 4 * LARGURA_INTEIRO + 4);
+}
+
+TEST(RegistosCsv, AWriterNeverPassesItsCapacity) {
+    esvaziar();
+    apoio::capturar_saida([] {
+        adicionar_planta(1, "Rosa", "R", "d", 3, 100);
+        adicionar_planta(2, "Cacto", "C", "d", 4, 90);
+    });
+    char bytes[40];
+    memset(bytes, '#', sizeof bytes);
+    Escrita escrita = abrir_escrita(bytes, 30, -1);
+    EXPECT_FALSE(formatar_tabela(Tabela::plantas, &escrita));
+    EXPECT_TRUE(escrita.cheia);
+    EXPECT_EQ(std::string(bytes, sizeof bytes), "1,Rosa,R,d,3,100\n#######################");
+}
+
+TEST(RegistosCsv, AWriterTellsWhetherTheNewBytesDifferFromTheKnownOnes) {
+    esvaziar();
+    apoio::capturar_saida([] { criar_tarefa("Podar", 3); });
+    struct Caso {
+        std::string conhecidos;
+        bool alterada;
+    };
+    for (const Caso& caso : {Caso{"1,Podar,3,0\n", false}, Caso{"1,Podar,3,1\n", true},
+                             Caso{"1,Podar,3,", true}, Caso{"1,Podar,3,0\n2,X,1,0\n", false}}) {
+        char bytes[64];
+        caso.conhecidos.copy(bytes, caso.conhecidos.size());
+        Escrita escrita =
+            abrir_escrita(bytes, sizeof bytes, static_cast<int>(caso.conhecidos.size()));
+        ASSERT_TRUE(formatar_tabela(Tabela::tarefas, &escrita));
+        EXPECT_EQ(escrita.alterada, caso.alterada) << caso.conhecidos;
+        EXPECT_EQ(std::string(bytes, static_cast<size_t>(escrita.tamanho)), "1,Podar,3,0\n");
+    }
+}
+
+} // namespace
