@@ -98,7 +98,7 @@ def _danificada():
                       "partilha/regas.csv": (0o600, {"user.horta": b"regas"}, "u:nobody:r"),
                       "data/tarefas.csv": (0o644, {"user.horta": b"tarefas"}, "u:nobody:rw")},
         # Another program appends a task before this line of the input is given.
-        "alteracao": {"antes_da_linha": 11, "ficheiro": "data/tarefas.csv",
+        "alteracao": {"antes_da_linha": 10, "ficheiro": "data/tarefas.csv",
                       "acrescento": TAREFA_ALHEIA},
     }
 
@@ -166,9 +166,10 @@ def _espera_entrada(pid):
     return chamada[0] != "0" or chamada[1] == "0x0"
 
 
-def executar(programa, pasta, cenario, linhas, strace=None, prazo=60):
+def executar(programa, pasta, cenario, linhas, strace=None, prazo=60, alterar_no_fim=False):
     """Runs the program (under strace with these arguments) in pasta, giving each line of input
-    only once the program waits for it, and the other program's change before its line."""
+    only once the program waits for it, and the other program's change before its line (also
+    where the input ends there, with alterar_no_fim)."""
     comando = [programa] if strace is None else ["strace", "-qq"] + strace + ["--", programa]
     leitura, escrita = os.pipe()
     processo = subprocess.Popen(comando, cwd=pasta, stdin=leitura, stdout=subprocess.PIPE,
@@ -188,6 +189,9 @@ def executar(programa, pasta, cenario, linhas, strace=None, prazo=60):
     pid = _programa_de(processo, os.path.realpath(programa), strace is not None)
     try:
         for i, linha in enumerate(linhas + [None]):
+            # Each line is given once the one before was taken and the program sleeps in its
+            # wait for input; the other program changes its file while the program waits for
+            # the line it comes before.
             while processo.poll() is None and time.monotonic() < limite:
                 por_ler = termios.FIONREAD
                 pendente = int.from_bytes(fcntl.ioctl(leitura, por_ler, b"\0\0\0\0"), "little")
@@ -196,11 +200,12 @@ def executar(programa, pasta, cenario, linhas, strace=None, prazo=60):
                 time.sleep(0.0003)
             if processo.poll() is not None or time.monotonic() >= limite:
                 break
-            if linha is None:
-                break
-            if alteracao and i == alteracao["antes_da_linha"]:
+            if (alteracao and i == alteracao["antes_da_linha"]
+                    and (linha is not None or alterar_no_fim)):
                 alterar(pasta, alteracao)
                 alterado = True
+            if linha is None:
+                break
             os.write(escrita, linha.encode())
         os.close(escrita)
         escrita = None
@@ -267,16 +272,25 @@ class Estados(juizo.Estados):
                           and all(s[n] != iniciais[n] for s in self.lista)}
         self.alheios = {}
         self.variantes = []
+        self.finais_alterados = {}
         alteracao = cenario.get("alteracao")
         if alteracao:
             nome = os.path.basename(alteracao["ficheiro"])
-            antes = self.finais[alteracao["antes_da_linha"]][1][nome]
+            linha = alteracao["antes_da_linha"]
+            antes = self.finais[linha][1][nome]
             self.alheios[nome] = antes + alteracao["acrescento"].encode()
             for j, s in enumerate(self.lista):
                 if s[nome] == antes:
                     variante = dict(s)
                     variante[nome] = self.alheios[nome]
                     self.variantes.append((j, variante))
+            # A run that ends while waiting for that line may have met the change or not.
+            pasta = preparar(cenario)
+            try:
+                r = executar(programa, pasta, cenario, linhas[:linha], alterar_no_fim=True)
+                self.finais_alterados[linha] = (r.saida, juizo.dados_de(pasta), r.estado, True)
+            finally:
+                shutil.rmtree(pasta)
         self.permitidos = {n: {s[n] for s in self.lista} | {v[n] for _, v in self.variantes}
                            | {iniciais[n]} for n in juizo.FICHEIROS}
 
@@ -298,10 +312,12 @@ class Chamada:
     caminho: str  # the file it works on, relative to the working folder when inside it
     lidas: int  # lines of input taken before it
     saida: int  # bytes written to standard output before it
-    papel: str  # entrada, saida, stdio, memoria, so_leitura, arranque, operacao, fim, biblioteca
+    papel: str  # biblioteca, arranque, operacao, entrada, aguarda, janela, saida, stdio,
+    # memoria, so_leitura, fim
     por_caminho: bool  # a look up of a path (not of a descriptor)
     operacao: int = None  # the index of the message of the save or copy it belongs to
     substitui: bool = False  # it looks at a file that its save replaces
+    apos_espera: bool = False  # a read of an answer that a wait (poll) saw come
 
 
 @dataclasses.dataclass
@@ -334,6 +350,18 @@ def _caminho(chamada, raiz):
     if caminho and (caminho == raiz or caminho.startswith(raiz + "/")):
         return os.path.relpath(caminho, raiz)
     return caminho
+
+
+def leituras_possiveis(lida):
+    """Whether a poll waits on standard input."""
+    return bool(re.search(r"fd=0[<,]", ", ".join(lida.argumentos))) or lida.nome in (
+        "pselect6", "select")
+
+
+def tomadas(chamada, falha):
+    """The lines of input a run has taken when this fault meets this call: a signal at the read of
+    an answer that a wait saw come lets that answer be taken."""
+    return chamada.lidas + (1 if falha.startswith("SIG") and chamada.apos_espera else 0)
 
 
 def legivel(linha):
@@ -379,6 +407,9 @@ def referencia(programa, cenario):
                 papel = "biblioteca"
             elif fd == 0 and nome == "read":
                 papel = "entrada"
+            elif nome in ("poll", "ppoll", "pselect6", "select"):
+                # A wait on standard input, or a window that lets pending signals through.
+                papel = "aguarda" if leituras_possiveis(lida) else "janela"
             elif fd == 1 and nome in ("write", "writev"):
                 papel = "saida"
             elif fd in (0, 1, 2):
@@ -396,6 +427,7 @@ def referencia(programa, cenario):
             chamadas.append(Chamada(indice, nome, vezes[nome], legivel(linha), caminho,
                                     lidas, len(saida), papel, por_caminho))
             if papel == "entrada":
+                chamadas[-1].apos_espera = len(chamadas) > 1 and chamadas[-2].papel == "aguarda"
                 leituras.append(indice)
                 if not lida.retorno.startswith("0") and not lida.retorno.startswith("-"):
                     lidas += 1
@@ -408,7 +440,7 @@ def referencia(programa, cenario):
     mensagens = [(m.start(), m.group(0).decode()) for m in
                  re.finditer(juizo.MENSAGENS.pattern.encode(), saida)]
     # A call belongs to the save or copy whose message comes next, printed before the next wait.
-    esperas = [(c.indice, c.saida) for c in chamadas if c.papel == "entrada"]
+    esperas = [(c.indice, c.saida) for c in chamadas if c.papel in ("entrada", "aguarda")]
     for c in chamadas:
         if c.papel not in ("arranque", "operacao"):
             continue
@@ -497,7 +529,7 @@ def caminho_dos_dados(cenario, caminho):
 def tipo_de(cenario, ref, chamada, falha):
     """What a run must do when this call meets this fault (see the module's text)."""
     if falha.startswith("SIG"):
-        if chamada.indice <= ref.tratados.get(falha, ref.inicio_main):
+        if chamada.indice < ref.tratados.get(falha, ref.inicio_main):
             return "morte_inicial"
         return "sinal"
     if chamada.papel == "biblioteca":
@@ -510,7 +542,9 @@ def tipo_de(cenario, ref, chamada, falha):
         return "biblioteca"
     if chamada.papel in ("entrada", "saida"):
         return chamada.papel
-    if chamada.papel in ("so_leitura", "fim"):
+    if chamada.papel == "aguarda":
+        return "entrada"
+    if chamada.papel in ("so_leitura", "janela", "fim"):
         return "livre"
     if chamada.nome == "fchown" and falha == "EPERM":
         return "livre"
@@ -601,10 +635,17 @@ def julgar_ponto(programa, ponto, cenario, estados, ref):
                 raise Mau("status %d, the reference run's 0" % r.estado)
             if juizo.dados_de(pasta) != ref_dados:
                 raise Mau("the files are not the reference run's")
-        elif tipo in ("biblioteca", "morte_inicial", "arranque", "ocupada"):
-            if tipo == "morte_inicial" and r.estado != -signal.Signals[ponto.falha]:
-                raise Mau("status %d, not the end by %s" % (r.estado, ponto.falha))
-            if tipo != "morte_inicial" and r.estado == 0:
+        elif tipo == "morte_inicial":
+            # Before its handler is set, the signal may end the program at once.
+            try:
+                _julgar_sinal(estados, ref, chamada, ponto, saida, r, pasta)
+            except Mau as mau:
+                if (r.estado != -signal.Signals[ponto.falha] or sucesso
+                        or juizo.dados_de(pasta) != estados.iniciais):
+                    raise Mau("neither ended at once by the signal, nothing written, nor %s"
+                              % mau) from None
+        elif tipo in ("biblioteca", "arranque", "ocupada"):
+            if r.estado == 0:
                 raise Mau("status 0 after a failure before the menu")
             if tipo in ("arranque", "ocupada") and (r.estado != 1 or not re.search(
                     r"^Erro", saida, re.M)):
@@ -618,24 +659,7 @@ def julgar_ponto(programa, ponto, cenario, estados, ref):
             if esperada and esperada not in saida:
                 raise Mau("%r not printed:\n%s" % (esperada, saida[-600:]))
         elif tipo in ("sinal", "entrada"):
-            fim_saida, fim_dados, fim_estado, _ = estados.finais[chamada.lidas]
-            fim = fim_saida.decode(errors="replace")
-            if tipo == "entrada":
-                prefixo = ref.saida[:chamada.saida].decode(errors="replace")
-                fim = prefixo + "\n" + ERRO_ENTRADA + fim[len(prefixo) + 1:]
-                estado = 1
-            else:
-                estado = -signal.Signals[ponto.falha]
-            aceites = [fim]
-            if tipo == "sinal" and chamada.papel != "entrada":
-                aceites.append(_sem_menu_final(fim))
-            if saida not in aceites:
-                raise Mau("the output is not that of a run whose input ended there:\n%s"
-                          % diferenca(fim, saida))
-            if r.estado != estado:
-                raise Mau("status %d, expected %d" % (r.estado, estado))
-            if juizo.dados_de(pasta) != fim_dados:
-                raise Mau("the files are not those of a run whose input ended there")
+            _julgar_sinal(estados, ref, chamada, ponto, saida, r, pasta)
         elif tipo == "gravacao":
             _julgar_gravacao(cenario, ref, chamada, ponto, saida, r.estado)
         restos = juizo.temporarios(pasta, cenario)
@@ -650,7 +674,7 @@ def julgar_ponto(programa, ponto, cenario, estados, ref):
                           % nome)
         # Where the end of input or a signal saves once more, the files were compared whole
         # above; that last confirmation covers no command of its own.
-        confirmados = 0 if tipo in ("sinal", "entrada") else sucesso
+        confirmados = 0 if tipo in ("sinal", "entrada", "morte_inicial") else sucesso
         try:
             juizo.julgar(programa, pasta, estados, confirmados)
         except juizo.Falha as f:
@@ -658,6 +682,31 @@ def julgar_ponto(programa, ponto, cenario, estados, ref):
     finally:
         shutil.rmtree(pasta)
     return tipo
+
+
+def _julgar_sinal(estados, ref, chamada, ponto, saida, r, pasta):
+    """A signal, or a read error on standard input: what a run whose input ended there does,
+    then the end by that signal (or status 1 and the read error's line)."""
+    k = tomadas(chamada, ponto.falha)
+    fim_saida, fim_dados, _, _ = (estados.finais_alterados[k] if r.alterado and k in
+                                  estados.finais_alterados else estados.finais[k])
+    fim = fim_saida.decode(errors="replace")
+    if not ponto.falha.startswith("SIG"):
+        prefixo = ref.saida[:chamada.saida].decode(errors="replace")
+        fim = prefixo + "\n" + ERRO_ENTRADA + fim[len(prefixo) + 1:]
+        estado = 1
+    else:
+        estado = -signal.Signals[ponto.falha]
+    aceites = [fim]
+    if ponto.falha.startswith("SIG") and chamada.papel not in ("entrada", "aguarda"):
+        aceites.append(_sem_menu_final(fim))
+    if saida not in aceites:
+        raise Mau("the output is not that of a run whose input ended there:\n%s"
+                  % diferenca(fim, saida))
+    if r.estado != estado:
+        raise Mau("status %d, expected %d" % (r.estado, estado))
+    if juizo.dados_de(pasta) != fim_dados:
+        raise Mau("the files are not those of a run whose input ended there")
 
 
 def _julgar_gravacao(cenario, ref, chamada, ponto, saida, estado):
