@@ -43,8 +43,9 @@ And for each kind of point:
   there does (the unfinished command dropped, the save of option 8, its farewell), then the end
   by that same signal; during a command, that command and its save finish first (the farewell
   may then be left out);
-- "biblioteca" (the loader and the C library, before main and for memory and buffering): either
-  the reference run, or a failure before any file is touched, nothing confirmed;
+- "biblioteca" (the loader's, the C library's and a sanitizer's own calls, before main and for
+  memory and buffering): the program cannot answer for them, so only what every run must hold
+  (a run that does not end is killed and judged as after a kill);
 - "livre" (a close of a descriptor opened only for reading, the lock's close at the end, an
   answer the program may take as given): only what every run must hold.
 
@@ -166,14 +167,15 @@ def _espera_entrada(pid):
     return chamada[0] != "0" or chamada[1] == "0x0"
 
 
-def executar(programa, pasta, cenario, linhas, strace=None, prazo=60, alterar_no_fim=False):
+def executar(programa, pasta, cenario, linhas, strace=None, prazo=30, alterar_no_fim=False):
     """Runs the program (under strace with these arguments) in pasta, giving each line of input
     only once the program waits for it, and the other program's change before its line (also
     where the input ends there, with alterar_no_fim)."""
     comando = [programa] if strace is None else ["strace", "-qq"] + strace + ["--", programa]
     leitura, escrita = os.pipe()
+    # A session of its own: a program that signals its process group reaches no worker.
     processo = subprocess.Popen(comando, cwd=pasta, stdin=leitura, stdout=subprocess.PIPE,
-                                stderr=subprocess.PIPE)
+                                stderr=subprocess.PIPE, start_new_session=True)
     recolhas = {}
 
     def recolher(nome, fluxo):
@@ -212,8 +214,9 @@ def executar(programa, pasta, cenario, linhas, strace=None, prazo=60, alterar_no
         try:
             processo.wait(timeout=max(0.1, limite - time.monotonic()))
         except subprocess.TimeoutExpired:
+            # strace and the program it traces: a killed strace lets its program run on.
             esgotada = True
-            processo.kill()
+            os.killpg(processo.pid, signal.SIGKILL)
             processo.wait()
     finally:
         if escrita is not None:
@@ -395,7 +398,11 @@ def referencia(programa, cenario):
             fd = None
             if lida.argumentos and re.match(r"^\d+<", lida.argumentos[0]):
                 fd = rastros.descritor(lida.argumentos[0]).numero
-            if nome == "rt_sigaction" and inicio_main is None:
+            # The program's first own call sets what SIGPIPE, SIGXFSZ or the session's end
+            # signals do; a sanitizer's run-time sets its own handlers before.
+            if (nome in ("rt_sigaction", "rt_sigprocmask") and inicio_main is None
+                    and re.search(r"\b(SIG)?(PIPE|XFSZ|HUP|INT|TERM)\b", lida.argumentos[0] + " " +
+                                  (lida.argumentos[1] if len(lida.argumentos) > 1 else ""))):
                 inicio_main = indice
             if nome == "rt_sigaction":
                 m = re.match(r"(SIG\w+), \{sa_handler=(\w+)", ", ".join(lida.argumentos))
@@ -618,8 +625,8 @@ def julgar_ponto(programa, ponto, cenario, estados, ref):
         antes = metadados(pasta, cenario)
         r = executar(programa, pasta, cenario, linhas_de(cenario),
                      ["-o", "/dev/null", "-e", "trace=" + ponto.nome, "-e", ponto.injecao()])
-        if r.esgotada:
-            raise Mau("the run did not end (killed after 60 s)")
+        if r.esgotada and tipo != "biblioteca":
+            raise Mau("the run did not end (killed after 30 s)")
         saida = r.saida.decode(errors="replace")
         referencia_saida = ref.saida.decode(errors="replace")
         erros = [l for l in r.erros.decode(errors="replace").splitlines() if l]
@@ -627,7 +634,7 @@ def julgar_ponto(programa, ponto, cenario, estados, ref):
             raise Mau("standard error: %s" % "\n".join(erros)[:1500])
         sucesso = saida.count(juizo.SUCESSO)
         ref_dados = estados.finais[-1][1]
-        if tipo in ("espera", "saida") or (tipo == "biblioteca" and r.estado == 0):
+        if tipo in ("espera", "saida"):
             if tipo != "saida" and saida != referencia_saida:
                 raise Mau("the output differs from the reference run's:\n%s"
                           % diferenca(referencia_saida, saida))
@@ -644,7 +651,7 @@ def julgar_ponto(programa, ponto, cenario, estados, ref):
                         or juizo.dados_de(pasta) != estados.iniciais):
                     raise Mau("neither ended at once by the signal, nothing written, nor %s"
                               % mau) from None
-        elif tipo in ("biblioteca", "arranque", "ocupada"):
+        elif tipo in ("arranque", "ocupada"):
             if r.estado == 0:
                 raise Mau("status 0 after a failure before the menu")
             if tipo in ("arranque", "ocupada") and (r.estado != 1 or not re.search(
@@ -663,7 +670,7 @@ def julgar_ponto(programa, ponto, cenario, estados, ref):
         elif tipo == "gravacao":
             _julgar_gravacao(cenario, ref, chamada, ponto, saida, r.estado)
         restos = juizo.temporarios(pasta, cenario)
-        if restos:
+        if restos and not r.esgotada:
             raise Mau("temporary files left behind: %s" % restos)
         _verificar_atributos(pasta, cenario, antes, chamada, ponto.falha)
         if r.alterado and estados.alheios:
@@ -798,7 +805,8 @@ def varrer(programa, amostra=None, semente=0, so_pontos=None, cenarios=None, tra
         if amostra is not None and amostra < len(todos):
             print("a sample of %d of the %d points, seed %d" % (len(escolhidos), len(todos),
                                                                  semente))
-    trabalhadores = trabalhadores or os.cpu_count() or 1
+    # One per core this process may use (os.cpu_count() counts the cores it may not, too).
+    trabalhadores = trabalhadores or len(os.sched_getaffinity(0))
     maus, tipos = [], {}
     with concurrent.futures.ProcessPoolExecutor(
             max_workers=trabalhadores, initializer=_iniciar,
@@ -818,5 +826,15 @@ def varrer(programa, amostra=None, semente=0, so_pontos=None, cenarios=None, tra
               % (ponto, tipo, chamada.indice + 1, chamada.texto,
                  mal.replace("\n", "\n    "), comando_de(ponto, programa), ponto.injecao(),
                  programa))
+    grupos = {}
+    for ponto, tipo, mal in maus:
+        falha = "a signal" if ponto.falha.startswith("SIG") else ponto.falha
+        chave = (ponto.nome, falha, tipo, mal.split("\n", 1)[0][:90])
+        grupos.setdefault(chave, []).append(ponto)
+    if grupos:
+        print("bad runs by call, fault, kind of run and what was wrong:")
+    for (nome, falha, tipo, mal), pontos in sorted(grupos.items()):
+        print("  %5d  %s with %s (%s): %s; e.g. %s" % (len(pontos), nome, falha, tipo,
+                                                      re.sub(r"\d+", "N", mal), pontos[0]))
     print("bad runs: %d of %d" % (len(maus), len(escolhidos)))
     return len(maus)

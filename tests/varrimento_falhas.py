@@ -47,8 +47,9 @@ import rastro_strace as rastros
 import juizo_recarga as juizo
 import varrimento_chamadas as chamadas_todas
 
-# The sample that CI runs: on two cores, about two minutes for each build.
-AMOSTRA = 600
+# The sample of the sweep of every call that CI runs: on two cores, under a minute for the plain
+# build and about a minute and a half for the sanitizer build.
+AMOSTRA = 2000
 SEMENTE = 20261225
 
 CHAMADAS = ["openat", "write", "fsync", "fdatasync", "close", "rename", "renameat", "renameat2",
