@@ -247,6 +247,10 @@ class Estados:
     def indices_de(self, dados):
         return [j for j, s in enumerate(self.lista) if s == dados]
 
+    def copias_validas(self, nome):
+        """What a whole copy of this data file may hold."""
+        return {self.originais.get(nome)}
+
 
 def dados_de_cenario(cenario):
     dados = {}
@@ -287,7 +291,7 @@ def avaliar(programa, pasta, estados, ambiente=None):
                         % (nome, mostrar(encontrados[nome])))
     for nome in FICHEIROS:
         for copia in copias_de(pasta, cenario, nome):
-            if copia != estados.originais.get(nome):
+            if copia not in estados.copias_validas(nome):
                 raise Falha("a copy of data/%s is not its whole original: %s"
                             % (nome, mostrar(copia)))
     por_copiar = [n for n, original in estados.originais.items() if encontrados[n] == original]

@@ -3,7 +3,8 @@
 # SPDX-License-Identifier: MIT
 """Kills the program, or makes a system call fail, at every system call it makes on its data files.
 
-Usage: tests/varrimento_falhas.py PROGRAM
+Usage: tests/varrimento_falhas.py [--completo | --amostra N] [--semente S] [--so-chamadas] PROGRAM
+       tests/varrimento_falhas.py --ponto POINT... PROGRAM
 
 A reference run of each scenario of juizo_recarga under strace lists every openat, write, fsync,
 fdatasync, close, rename and unlink on the data folder and on the folder of a linked data file
@@ -22,9 +23,18 @@ each prints. Then:
   having saved nothing; a failed option 8 must end with status 1 and say so; no temporary file may
   remain; and the folder must pass the same judgement, with at least the last save confirmed.
 
-Needs strace. Prints how many kill and error points were tried; exits 1 on any broken property.
+Then the sweep of every call (varrimento_chamadas): every system call of two sessions, at every
+occurrence, failed with each error its manual page gives it (erros_chamadas), and each of
+SIGHUP, SIGINT and SIGTERM delivered at it, each run judged by what the call is for. By default a
+sample of AMOSTRA points drawn from the seed (the same points on every run); --completo runs every
+point; --ponto runs the points named as the report prints them (SESSION:CALL:OCCURRENCE:FAULT),
+alone, to reproduce one. --so-chamadas leaves out the kill and error sweeps above.
+
+Needs strace. Prints how many kill, error and call points were tried, what the sweep of every
+call covered, and each bad run with the command that reproduces it; exits 1 on any.
 """
 
+import argparse
 import dataclasses
 import os
 import re
@@ -35,6 +45,12 @@ import sys
 sys.dont_write_bytecode = True
 import rastro_strace as rastros
 import juizo_recarga as juizo
+import varrimento_chamadas as chamadas_todas
+
+# The sample of the sweep of every call that CI runs: on two cores, under a minute for the plain
+# build and about a minute and a half for the sanitizer build.
+AMOSTRA = 2000
+SEMENTE = 20261225
 
 CHAMADAS = ["openat", "write", "fsync", "fdatasync", "close", "rename", "renameat", "renameat2",
             "unlink", "unlinkat"]
@@ -362,17 +378,33 @@ def varrer(programa, nome_cenario, cenario, falhas):
 
 
 def main():
-    if len(sys.argv) != 2:
-        print(__doc__)
-        return 2
+    parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    parser.add_argument("programa")
+    parser.add_argument("--completo", action="store_true", help="every point of every call")
+    parser.add_argument("--amostra", type=int, default=AMOSTRA)
+    parser.add_argument("--semente", type=int, default=SEMENTE)
+    parser.add_argument("--ponto", action="append", help="run only this point (repeatable)")
+    parser.add_argument("--so-chamadas", action="store_true",
+                        help="only the sweep of every call, not the kill and error sweeps")
+    argumentos = parser.parse_args()
     if shutil.which("strace") is None:
         print("strace not found: install Debian's package strace")
         return 2
-    programa = os.path.abspath(sys.argv[1])
+    programa = os.path.abspath(argumentos.programa)
     if not os.access(programa, os.X_OK):
         print("%s is not a built program: build it first (see docs/robustness.md)" % programa)
         return 2
     falhas = []
+    if not (argumentos.so_chamadas or argumentos.ponto):
+        varrer_mortes_e_erros(programa, falhas)
+    maus = chamadas_todas.varrer(programa, None if argumentos.completo else argumentos.amostra,
+                                 argumentos.semente, argumentos.ponto)
+    for falha in falhas:
+        print("BROKEN " + falha)
+    return 1 if falhas or maus is None or maus else 0
+
+
+def varrer_mortes_e_erros(programa, falhas):
     mortes = erros = conhecidos = 0
     for nome_cenario, cenario in juizo.CENARIOS.items():
         try:
@@ -389,9 +421,6 @@ def main():
     print("error points where a save that carried several commands' changes, after an earlier "
           "save had failed, failed between its renames (the reload refuses and copies what the "
           "later files hold): %d" % conhecidos)
-    for falha in falhas:
-        print("BROKEN " + falha)
-    return 1 if falhas else 0
 
 
 if __name__ == "__main__":

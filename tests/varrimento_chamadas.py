@@ -1,0 +1,610 @@
+# SPDX-FileCopyrightText: 2026 The Hortivante developers
+# SPDX-License-Identifier: MIT
+"""Every system call of a session, at every occurrence, failed with each error it can return, and
+each of SIGHUP, SIGINT and SIGTERM delivered at it.
+
+Two sessions: juizo_recarga's "sessao" (adds, waters, creates, completes, saves), and
+"danificada", which starts with a refused record (so the load copies the plants file), the
+waterings file a link into another folder, every data file with its own mode, an extended
+attribute and an ACL, and another program appending a task to the tasks file while the program
+waits at the menu (so the next save copies it first). Standard input is a pipe fed one line at a
+time, each line only once the program waits in its read for it: every read of standard input is
+a wait for one answer, and a signal there arrives while the program waits.
+
+A reference run under strace lists every call. A point is one call of the run (its name and its
+occurrence among the run's calls of that name, as strace's inject counts) and one fault: an error
+of its row in erros_chamadas (`-e inject=NAME:error=E:when=N`, that occurrence only) or a signal
+(`-e inject=NAME:signal=SIG:when=N`). What the run must then do (tipo_de) is read from what the
+call is for; the judgement is juizo_recarga's, with, for every run:
+
+- the files reload as one whole state of the session, at least every save confirmed before;
+- no temporary file is left, nothing is printed on standard error;
+- no data file's mode, owner, extended attributes or ACL changed, and no file beside them is
+  readable by anyone the data file is not (save where an answer allows it: fchown's EPERM gives
+  the group the bits others have; ENOTSUP from an attribute call means there are none).
+
+And for each kind of point:
+
+- "espera" (EINTR anywhere, EAGAIN but for flock's): waited out, the run is the reference run:
+  the same output, status and files;
+- "entrada" (a read error on standard input): a new line, "Erro: não foi possível ler a
+  entrada.", the unfinished command dropped, the save of option 8, status 1: the output and files
+  of a run whose input ended there, with that line;
+- "saida" (standard output fails): passed over; the files and status of the reference run;
+- "arranque" (a failure before the menu): status 1, a line beginning "Erro", no save, the data
+  files untouched; a look at a data file answers "Erro: não foi possível ler <path>", one in a
+  copy's name search "Erro ao criar a cópia ...";
+- "gravacao" (a failure in a save): that save prints its error and not the success line (a look
+  at the file it replaces "Erro ao abrir <path> para escrita", an attribute it cannot read "Erro
+  ao escrever <path>"), every other save as in the reference, status 1 if it was option 8's;
+- "ocupada" (flock answers EWOULDBLOCK): another running program holds the folder: status 1,
+  a line beginning "Erro", nothing written;
+- "sinal" (a signal after the program set up its handling of it): what a run whose input ended
+  there does (the unfinished command dropped, the save of option 8, its farewell), then the end
+  by that same signal; during a command, that command and its save finish first (the farewell
+  may then be left out);
+- "biblioteca" (the loader's, the C library's and a sanitizer's own calls, before main and for
+  memory and buffering): the program cannot answer for them, so only what every run must hold
+  (a run that does not end is killed and judged as after a kill);
+- "livre" (a close of a descriptor opened only for reading, the lock's close at the end, an
+  answer the program may take as given): only what every run must hold.
+
+Python standard library only; x86-64 Linux (the feeder reads /proc/PID/syscall).
+"""
+
+import dataclasses
+import os
+import random
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import time
+
+sys.dont_write_bytecode = True
+import erros_chamadas as tabela
+import juizo_recarga as juizo
+import rastro_strace as rastros
+from sessoes_alimentadas import CENARIOS, Estados, executar, linhas_de, metadados, preparar
+
+ERRO_ENTRADA = "Erro: não foi possível ler a entrada.\n"
+INICIO_MENU = "\n========== HORTIVANTE =========="
+CHAMADAS_MEMORIA = {"brk", "mmap", "munmap", "mprotect", "madvise", "getrandom"}
+CHAMADAS_ATRIBUTOS = {"listxattr", "llistxattr", "flistxattr", "getxattr", "lgetxattr",
+                      "fgetxattr"}
+CHAMADAS_OLHAR = {"newfstatat", "fstat", "statx", "readlink", "readlinkat", "openat", "open",
+                  "access", "faccessat", "read", "pread64"}
+@dataclasses.dataclass
+class Chamada:
+    """One call of the reference run and what it is for."""
+    indice: int
+    nome: str
+    vez: int  # its occurrence among the run's calls of that name, as inject counts
+    texto: str  # the call as strace wrote it, cut short
+    caminho: str  # the file it works on, relative to the working folder when inside it
+    lidas: int  # lines of input taken before it
+    saida: int  # bytes written to standard output before it
+    papel: str  # biblioteca, arranque, operacao, entrada, aguarda, janela, saida, stdio,
+    # memoria, so_leitura, fim
+    por_caminho: bool  # a look up of a path (not of a descriptor)
+    operacao: int = None  # the index of the message of the save or copy it belongs to
+    substitui: bool = False  # it looks at a file that its save replaces
+    apos_espera: bool = False  # a read of an answer that a wait (poll) saw come
+
+
+@dataclasses.dataclass
+class Referencia:
+    chamadas: list
+    saida: bytes
+    mensagens: list  # (start, text) of each save's or copy's message
+    inicio_main: int  # index of the program's first own call
+    tratados: dict  # signal -> index of the call that set its handler
+    leituras: list  # indices of the reads of standard input
+
+
+def _caminho(chamada, raiz):
+    argumentos = chamada.argumentos
+    try:
+        if chamada.nome in ("openat", "newfstatat", "readlinkat", "unlinkat", "renameat",
+                            "renameat2", "faccessat", "statx"):
+            base = rastros.descritor(argumentos[0]).caminho or raiz
+            passado = rastros.cadeia(argumentos[1]).decode(errors="replace")
+            caminho = os.path.normpath(os.path.join(base, passado)) if passado else base
+        elif argumentos and argumentos[0].startswith('"'):
+            caminho = os.path.normpath(os.path.join(
+                raiz, rastros.cadeia(argumentos[0]).decode(errors="replace")))
+        elif argumentos:
+            caminho = rastros.descritor(argumentos[0]).caminho
+        else:
+            caminho = None
+    except rastros.Ilegivel:
+        return None
+    if caminho and (caminho == raiz or caminho.startswith(raiz + "/")):
+        return os.path.relpath(caminho, raiz)
+    return caminho
+
+
+def leituras_possiveis(lida):
+    """Whether a poll waits on standard input."""
+    return bool(re.search(r"fd=0[<,]", ", ".join(lida.argumentos))) or lida.nome in (
+        "pselect6", "select")
+
+
+def tomadas(chamada, falha):
+    """The lines of input a run has taken when this fault meets this call: a signal at the read of
+    an answer that a wait saw come lets that answer be taken."""
+    return chamada.lidas + (1 if falha.startswith("SIG") and chamada.apos_espera else 0)
+
+
+def legivel(linha):
+    """A line of the trace with its hex strings decoded, cut short, for a report."""
+    texto = re.sub(r"((?:\\x[0-9a-f]{2})+)", lambda m: repr(rastros.bytes_de(m.group(1)).decode(
+        errors="replace"))[1:-1], linha.rstrip("\n"))
+    return texto if len(texto) <= 200 else texto[:200] + "..."
+
+
+def referencia(programa, cenario):
+    pasta = preparar(cenario)
+    try:
+        rastro = os.path.join(pasta, "..", os.path.basename(pasta) + ".rastro")
+        r = executar(programa, pasta, cenario, linhas_de(cenario),
+                     ["-y", "-xx", "-s", "65536", "-o", rastro])
+        if r.estado != 0:
+            raise juizo.Falha("the reference run ended with %d" % r.estado)
+        with open(rastro) as f:
+            linhas = f.readlines()
+        os.unlink(rastro)
+        chamadas, saida, vezes, lidas = [], b"", {}, 0
+        inicio_main, tratados, leituras, abertos = None, {}, [], {}
+        for linha in linhas:
+            lida = rastros.chamada(linha)
+            if lida is None:
+                continue
+            nome = lida.nome
+            vezes[nome] = vezes.get(nome, 0) + 1
+            indice = len(chamadas)
+            caminho = _caminho(lida, pasta)
+            fd = None
+            if lida.argumentos and re.match(r"^\d+<", lida.argumentos[0]):
+                fd = rastros.descritor(lida.argumentos[0]).numero
+            # The program's first own call sets what SIGPIPE, SIGXFSZ or the session's end
+            # signals do; a sanitizer's run-time sets its own handlers before.
+            if (nome in ("rt_sigaction", "rt_sigprocmask") and inicio_main is None
+                    and re.search(r"\b(SIG)?(PIPE|XFSZ|HUP|INT|TERM)\b", lida.argumentos[0] + " " +
+                                  (lida.argumentos[1] if len(lida.argumentos) > 1 else ""))):
+                inicio_main = indice
+            if nome == "rt_sigaction":
+                m = re.match(r"(SIG\w+), \{sa_handler=(\w+)", ", ".join(lida.argumentos))
+                if m and m.group(2) not in ("SIG_DFL", "SIG_IGN"):
+                    tratados.setdefault(m.group(1), indice)
+            if nome == "openat" and re.match(r"^\d+", lida.retorno):
+                abertos[int(lida.retorno.split("<")[0])] = "O_RDONLY" in lida.argumentos[2]
+            if inicio_main is None:
+                papel = "biblioteca"
+            elif fd == 0 and nome == "read":
+                papel = "entrada"
+            elif nome in ("poll", "ppoll", "pselect6", "select"):
+                # A wait on standard input, or a window that lets pending signals through.
+                papel = "aguarda" if leituras_possiveis(lida) else "janela"
+            elif fd == 1 and nome in ("write", "writev"):
+                papel = "saida"
+            elif fd in (0, 1, 2):
+                papel = "stdio"
+            elif nome in CHAMADAS_MEMORIA:
+                papel = "memoria"
+            elif nome == "close" and abertos.get(fd):
+                papel = "so_leitura"
+            elif not leituras:
+                papel = "arranque"
+            else:
+                papel = "operacao"
+            por_caminho = nome in ("readlink", "access") or (
+                nome in ("newfstatat", "statx") and lida.argumentos[0].startswith("AT_FDCWD"))
+            chamadas.append(Chamada(indice, nome, vezes[nome], legivel(linha), caminho,
+                                    lidas, len(saida), papel, por_caminho))
+            if papel == "entrada":
+                chamadas[-1].apos_espera = len(chamadas) > 1 and chamadas[-2].papel == "aguarda"
+                leituras.append(indice)
+                if not lida.retorno.startswith("0") and not lida.retorno.startswith("-"):
+                    lidas += 1
+            if papel == "saida":
+                saida += rastros.cadeia(lida.argumentos[1])
+    finally:
+        shutil.rmtree(pasta)
+    if r.saida != saida:
+        raise juizo.Falha("the trace's standard output is not the run's")
+    mensagens = [(m.start(), m.group(0).decode()) for m in
+                 re.finditer(juizo.MENSAGENS.pattern.encode(), saida)]
+    # A call belongs to the save or copy whose message comes next, printed before the next wait.
+    esperas = [(c.indice, c.saida) for c in chamadas if c.papel in ("entrada", "aguarda")]
+    for c in chamadas:
+        if c.papel not in ("arranque", "operacao"):
+            continue
+        seguinte = next((p for i, p in esperas if i > c.indice), len(saida) + 1)
+        for i, (inicio, _) in enumerate(mensagens):
+            if c.saida <= inicio < seguinte:
+                c.operacao = i
+                break
+        else:
+            if c.papel == "operacao":
+                c.papel = "fim"
+    # Before the menu, a copy's calls begin at its first name; what comes before is the start-up.
+    # It ends where the load opens its next file.
+    copiando = copiado = False
+    for c in chamadas:
+        if c.papel != "arranque":
+            continue
+        if copiado and c.nome == "openat" and caminho_dos_dados(cenario, c.caminho):
+            copiando = copiado = False
+        copiando = copiando or bool(c.caminho and ".bak" in c.caminho)
+        copiado = copiado or (copiando and c.nome.startswith("rename"))
+        if not copiando:
+            c.operacao = None
+    # The files each save replaces: the targets of its renames.
+    substituidos = {}
+    for c in chamadas:
+        if c.nome.startswith("rename") and c.operacao is not None:
+            destino = c.texto.split('", "')[-1].split('"')[0]
+            destino = os.path.normpath(destino)
+            substituidos.setdefault(c.operacao, set()).update(
+                {destino, caminho_dos_dados(cenario, destino)})
+    for c in chamadas:
+        if c.operacao is not None and c.caminho:
+            c.substitui = bool({c.caminho, caminho_dos_dados(cenario, c.caminho)} - {None}
+                               & substituidos.get(c.operacao, set()))
+    return Referencia(chamadas, saida, mensagens, inicio_main or 0, tratados, leituras)
+
+
+@dataclasses.dataclass(frozen=True)
+class Ponto:
+    cenario: str
+    nome: str
+    vez: int
+    falha: str  # an error's name or a signal's
+
+    def __str__(self):
+        return "%s:%s:%d:%s" % (self.cenario, self.nome, self.vez, self.falha)
+
+    def injecao(self):
+        if self.falha.startswith("SIG"):
+            return "inject=%s:signal=%s:when=%d" % (self.nome, self.falha, self.vez)
+        return "inject=%s:error=%s:when=%d" % (self.nome, tabela.nome_strace(self.falha),
+                                                self.vez)
+
+
+def pontos_de(nome_cenario, ref):
+    """Every point of the session; raises Falha for a call with no row in the table."""
+    sem_linha = sorted({c.nome for c in ref.chamadas
+                        if c.nome not in tabela.ERROS and c.nome not in tabela.FORA})
+    if sem_linha:
+        raise juizo.Falha("calls with no row in erros_chamadas.py (read their manual pages): %s"
+                          % ", ".join(sem_linha))
+    pontos = []
+    for c in ref.chamadas:
+        if c.nome in tabela.FORA:
+            continue
+        for falha in tabela.ERROS[c.nome] + tabela.SINAIS:
+            pontos.append(Ponto(nome_cenario, c.nome, c.vez, falha))
+    return pontos
+
+
+def chamada_de(ref, ponto):
+    return next(c for c in ref.chamadas if c.nome == ponto.nome and c.vez == ponto.vez)
+
+
+def caminho_dos_dados(cenario, caminho):
+    """The data path ("data/regas.csv") that caminho is, or leads to, or None."""
+    if caminho in ("data/" + n for n in juizo.FICHEIROS):
+        return caminho
+    for nome, alvo in cenario["ligacoes"].items():
+        if caminho == os.path.normpath(os.path.join(os.path.dirname(nome), alvo)):
+            return nome
+    return None
+
+
+def tipo_de(cenario, ref, chamada, falha):
+    """What a run must do when this call meets this fault (see the module's text)."""
+    if falha.startswith("SIG"):
+        if chamada.indice < ref.tratados.get(falha, ref.inicio_main):
+            return "morte_inicial"
+        return "sinal"
+    if chamada.papel == "biblioteca":
+        return "biblioteca"
+    if chamada.nome == "flock" and falha == "EAGAIN":
+        return "ocupada"
+    if falha in ("EINTR", "EAGAIN") and chamada.papel != "memoria":
+        return "espera"
+    if chamada.papel in ("memoria", "stdio"):
+        return "biblioteca"
+    if chamada.papel in ("entrada", "saida"):
+        return chamada.papel
+    if chamada.papel == "aguarda":
+        return "entrada"
+    if chamada.papel in ("so_leitura", "janela", "fim"):
+        return "livre"
+    if chamada.nome == "fchown" and falha == "EPERM":
+        return "livre"
+    if falha == "ENOTSUP" and chamada.nome in CHAMADAS_ATRIBUTOS | {"fremovexattr",
+                                                                     "removexattr"}:
+        return "livre"
+    if chamada.papel == "arranque":
+        return "arranque"
+    return "gravacao" if chamada.operacao is not None else "livre"
+
+
+def mensagem_esperada(cenario, chamada, falha, tipo):
+    """The exact message the issue gives this failure, or None where it names none."""
+    dados = caminho_dos_dados(cenario, chamada.caminho)
+    olhar = chamada.por_caminho or chamada.nome in ("openat", "open")
+    if tipo == "arranque" and chamada.operacao is not None:
+        return "Erro: não há cópia de "
+    if tipo == "arranque" and dados and olhar:
+        return "Erro: não foi possível ler %s\n" % dados
+    if tipo == "gravacao" and chamada.caminho and ".bak" in chamada.caminho and olhar:
+        return "Erro ao criar a cópia "
+    if tipo == "gravacao" and dados and chamada.substitui and chamada.por_caminho:
+        return "Erro ao abrir %s para escrita\n" % dados
+    if tipo == "gravacao" and dados and chamada.substitui and chamada.nome in CHAMADAS_ATRIBUTOS:
+        return "Erro ao escrever %s\n" % dados
+    return None
+
+
+class Mau(juizo.Falha):
+    pass
+
+
+def _verificar_atributos(pasta, cenario, antes, chamada, falha):
+    depois = metadados(pasta, cenario)
+    for nome, (modo, dono, grupo, atributos) in antes.items():
+        if nome not in depois:
+            continue
+        m, d, g, a = depois[nome]
+        if chamada.nome == "fchown" and falha == "EPERM":
+            continue  # the documented answer: the group gets the bits others have
+        if falha == "ENOTSUP" and chamada.nome in CHAMADAS_ATRIBUTOS:
+            a, atributos = {}, {}  # "not supported": the file system holds none
+        if (m, d, g) != (modo, dono, grupo):
+            raise Mau("data/%s: mode %o owner %d:%d, was %o %d:%d" % (nome, m, d, g, modo,
+                                                                       dono, grupo))
+        if a != atributos:
+            raise Mau("data/%s: attributes %s, were %s" % (nome, sorted(a), sorted(atributos)))
+    for p in juizo.pastas_finais(pasta, cenario):
+        for n in os.listdir(p):
+            base = n.split(".csv")[0] + ".csv"
+            if base not in antes or n == base:
+                continue
+            modo = os.stat(os.path.join(p, n)).st_mode & 0o777
+            if modo & ~antes[base][0] & 0o777:
+                raise Mau("%s is mode %o, wider than its data file's %o" % (n, modo,
+                                                                          antes[base][0]))
+
+
+def _sem_menu_final(texto):
+    """The output cut before the menu that follows the last command, if any."""
+    corte = texto.rfind(INICIO_MENU)
+    return texto[:corte] if corte >= 0 else texto
+
+
+def julgar_ponto(programa, ponto, cenario, estados, ref):
+    """Runs one point and judges it; raises Mau with what was wrong."""
+    chamada = chamada_de(ref, ponto)
+    tipo = tipo_de(cenario, ref, chamada, ponto.falha)
+    pasta = preparar(cenario)
+    try:
+        antes = metadados(pasta, cenario)
+        r = executar(programa, pasta, cenario, linhas_de(cenario),
+                     ["-o", "/dev/null", "-e", "trace=" + ponto.nome, "-e", ponto.injecao()])
+        if r.esgotada and tipo != "biblioteca":
+            raise Mau("the run did not end (killed after 30 s)")
+        saida = r.saida.decode(errors="replace")
+        referencia_saida = ref.saida.decode(errors="replace")
+        erros = [l for l in r.erros.decode(errors="replace").splitlines() if l]
+        if erros and tipo not in ("biblioteca", "morte_inicial"):
+            raise Mau("standard error: %s" % "\n".join(erros)[:1500])
+        sucesso = saida.count(juizo.SUCESSO)
+        ref_dados = estados.finais[-1][1]
+        if tipo in ("espera", "saida"):
+            if tipo != "saida" and saida != referencia_saida:
+                raise Mau("the output differs from the reference run's:\n%s"
+                          % diferenca(referencia_saida, saida))
+            if r.estado != 0:
+                raise Mau("status %d, the reference run's 0" % r.estado)
+            if juizo.dados_de(pasta) != ref_dados:
+                raise Mau("the files are not the reference run's")
+        elif tipo == "morte_inicial":
+            # Before its handler is set, the signal may end the program at once.
+            try:
+                _julgar_sinal(estados, ref, chamada, ponto, saida, r, pasta)
+            except Mau as mau:
+                if (r.estado != -signal.Signals[ponto.falha] or sucesso
+                        or juizo.dados_de(pasta) != estados.iniciais):
+                    raise Mau("neither ended at once by the signal, nothing written, nor %s"
+                              % mau) from None
+        elif tipo in ("arranque", "ocupada"):
+            if r.estado == 0:
+                raise Mau("status 0 after a failure before the menu")
+            if tipo in ("arranque", "ocupada") and (r.estado != 1 or not re.search(
+                    r"^Erro", saida, re.M)):
+                raise Mau("status %d and no line beginning \"Erro\" after a failure before the "
+                          "menu:\n%s" % (r.estado, saida[-600:]))
+            if sucesso:
+                raise Mau("a save confirmed after a failure before the menu")
+            if juizo.dados_de(pasta) != estados.iniciais:
+                raise Mau("a data file was written after a failure before the menu")
+            esperada = mensagem_esperada(cenario, chamada, ponto.falha, tipo)
+            if esperada and esperada not in saida:
+                raise Mau("%r not printed:\n%s" % (esperada, saida[-600:]))
+        elif tipo in ("sinal", "entrada"):
+            _julgar_sinal(estados, ref, chamada, ponto, saida, r, pasta)
+        elif tipo == "gravacao":
+            _julgar_gravacao(cenario, ref, chamada, ponto, saida, r.estado)
+        restos = juizo.temporarios(pasta, cenario)
+        if restos and not r.esgotada:
+            raise Mau("temporary files left behind: %s" % restos)
+        _verificar_atributos(pasta, cenario, antes, chamada, ponto.falha)
+        if r.alterado and estados.alheios:
+            nome = os.path.basename(cenario["alteracao"]["ficheiro"])
+            if (juizo.dados_de(pasta)[nome] != estados.alheios[nome] and estados.alheios[nome]
+                    not in juizo.copias_de(pasta, cenario, nome)):
+                raise Mau("the other program's data/%s is neither in it nor in a whole copy"
+                          % nome)
+        # Where the end of input or a signal saves once more, the files were compared whole
+        # above; that last confirmation covers no command of its own.
+        confirmados = 0 if tipo in ("sinal", "entrada", "morte_inicial") else sucesso
+        try:
+            juizo.julgar(programa, pasta, estados, confirmados)
+        except juizo.Falha as f:
+            raise Mau("the reload: %s" % f)
+    finally:
+        shutil.rmtree(pasta)
+    return tipo
+
+
+def _julgar_sinal(estados, ref, chamada, ponto, saida, r, pasta):
+    """A signal, or a read error on standard input: what a run whose input ended there does,
+    then the end by that signal (or status 1 and the read error's line)."""
+    k = tomadas(chamada, ponto.falha)
+    fim_saida, fim_dados, _, _ = (estados.finais_alterados[k] if r.alterado and k in
+                                  estados.finais_alterados else estados.finais[k])
+    fim = fim_saida.decode(errors="replace")
+    if not ponto.falha.startswith("SIG"):
+        prefixo = ref.saida[:chamada.saida].decode(errors="replace")
+        fim = prefixo + "\n" + ERRO_ENTRADA + fim[len(prefixo) + 1:]
+        estado = 1
+    else:
+        estado = -signal.Signals[ponto.falha]
+    aceites = [fim]
+    if ponto.falha.startswith("SIG") and chamada.papel not in ("entrada", "aguarda"):
+        aceites.append(_sem_menu_final(fim))
+    if saida not in aceites:
+        raise Mau("the output is not that of a run whose input ended there:\n%s"
+                  % diferenca(fim, saida))
+    if r.estado != estado:
+        raise Mau("status %d, expected %d" % (r.estado, estado))
+    if juizo.dados_de(pasta) != fim_dados:
+        raise Mau("the files are not those of a run whose input ended there")
+
+
+def _julgar_gravacao(cenario, ref, chamada, ponto, saida, estado):
+    mensagens = juizo.MENSAGENS.findall(saida)
+    esperadas = [m for _, m in ref.mensagens]
+    i = chamada.operacao
+    if len(mensagens) != len(esperadas):
+        raise Mau("%d save and copy messages, the reference run %d:\n%s"
+                  % (len(mensagens), len(esperadas), "\n".join(mensagens)))
+    if mensagens[i] == juizo.SUCESSO:
+        raise Mau("the failing save printed \"%s\"" % juizo.SUCESSO)
+    if mensagens[:i] != esperadas[:i]:
+        raise Mau("messages before the failure %r, expected %r" % (mensagens[:i], esperadas[:i]))
+    esperada = mensagem_esperada(cenario, chamada, ponto.falha, "gravacao")
+    if esperada and not (mensagens[i] + "\n").startswith(esperada):
+        raise Mau("the failing save printed %r, expected %r" % (mensagens[i], esperada))
+    ultima = i == len(esperadas) - 1
+    if estado != (1 if ultima else 0):
+        raise Mau("status %d after a failed %s" % (estado, "option 8" if ultima else "save"))
+
+
+def diferenca(esperada, obtida):
+    n = 0
+    while n < min(len(esperada), len(obtida)) and esperada[n] == obtida[n]:
+        n += 1
+    inicio = max(0, n - 120)
+    return "  expected ...%r\n  got      ...%r" % (esperada[inicio:n + 200],
+                                                   obtida[inicio:n + 200])
+
+
+def amostrar(pontos, quantos, semente):
+    """A deterministic sample: the same points for the same seed and list."""
+    if quantos is None or quantos >= len(pontos):
+        return list(pontos)
+    return sorted(random.Random(semente).sample(pontos, quantos), key=pontos.index)
+
+
+_TRABALHO = {}
+
+
+def _iniciar(programa, preparados):
+    _TRABALHO["programa"] = programa
+    _TRABALHO["preparados"] = preparados
+
+
+def _correr(ponto):
+    cenario, estados, ref = _TRABALHO["preparados"][ponto.cenario]
+    try:
+        return ponto, julgar_ponto(_TRABALHO["programa"], ponto, cenario, estados, ref), None
+    except (juizo.Falha, rastros.Ilegivel, OSError, subprocess.SubprocessError) as f:
+        return ponto, tipo_de(cenario, ref, chamada_de(ref, ponto), ponto.falha), str(f)
+
+
+def comando_de(ponto, programa):
+    return "python3 tests/varrimento_falhas.py --ponto %s %s" % (ponto, programa)
+
+
+def varrer(programa, amostra=None, semente=0, so_pontos=None, cenarios=None, trabalhadores=None):
+    """Runs the points (every one, a sample of amostra drawn with semente, or so_pontos), prints
+    what was covered and each bad run. Returns the number of bad runs, or None when a session
+    could not be prepared."""
+    import concurrent.futures
+    inicio = time.monotonic()
+    preparados, todos = {}, []
+    for nome in cenarios or CENARIOS:
+        cenario = CENARIOS[nome]
+        try:
+            estados = Estados(programa, cenario)
+            ref = referencia(programa, cenario)
+            pontos = pontos_de(nome, ref)
+        except (juizo.Falha, rastros.Ilegivel) as f:
+            print("BROKEN %s: %s" % (nome, f))
+            return None
+        preparados[nome] = (cenario, estados, ref)
+        nomes = sorted({c.nome for c in ref.chamadas if c.nome not in tabela.FORA})
+        erros = sorted({p.falha for p in pontos if not p.falha.startswith("SIG")})
+        print("%s: %d calls of %d kinds (%s), %d errors (%s), %d signals, %d points"
+              % (nome, sum(1 for c in ref.chamadas if c.nome not in tabela.FORA), len(nomes),
+                 " ".join(nomes), len(erros), " ".join(erros), len(tabela.SINAIS), len(pontos)))
+        todos += pontos
+    if so_pontos is not None:
+        escolhidos = [p for p in todos if str(p) in so_pontos]
+        desconhecidos = set(so_pontos) - {str(p) for p in escolhidos}
+        if desconhecidos:
+            print("BROKEN no such point: %s" % ", ".join(sorted(desconhecidos)))
+            return None
+    else:
+        escolhidos = amostrar(todos, amostra, semente)
+        if amostra is not None and amostra < len(todos):
+            print("a sample of %d of the %d points, seed %d" % (len(escolhidos), len(todos),
+                                                                 semente))
+    # One per core this process may use (os.cpu_count() counts the cores it may not, too).
+    trabalhadores = trabalhadores or len(os.sched_getaffinity(0))
+    maus, tipos = [], {}
+    with concurrent.futures.ProcessPoolExecutor(
+            max_workers=trabalhadores, initializer=_iniciar,
+            initargs=(programa, preparados)) as executor:
+        for ponto, tipo, mal in executor.map(_correr, escolhidos, chunksize=4):
+            tipos[tipo] = tipos.get(tipo, 0) + 1
+            if mal is not None:
+                maus.append((ponto, tipo, mal))
+    print("points run: %d (%s), on %d workers in %.0f s"
+          % (len(escolhidos), ", ".join("%s %d" % t for t in sorted(tipos.items())),
+             trabalhadores, time.monotonic() - inicio))
+    for ponto, tipo, mal in maus:
+        ref = preparados[ponto.cenario][2]
+        chamada = chamada_de(ref, ponto)
+        print("BAD %s (%s; call #%d of the run: %s)\n    %s\n    reproduce: %s\n"
+              "    or: strace -e %s -- %s, fed as the sweep feeds it"
+              % (ponto, tipo, chamada.indice + 1, chamada.texto,
+                 mal.replace("\n", "\n    "), comando_de(ponto, programa), ponto.injecao(),
+                 programa))
+    grupos = {}
+    for ponto, tipo, mal in maus:
+        falha = "a signal" if ponto.falha.startswith("SIG") else ponto.falha
+        chave = (ponto.nome, falha, tipo, mal.split("\n", 1)[0][:90])
+        grupos.setdefault(chave, []).append(ponto)
+    if grupos:
+        print("bad runs by call, fault, kind of run and what was wrong:")
+    for (nome, falha, tipo, mal), pontos in sorted(grupos.items()):
+        print("  %5d  %s with %s (%s): %s; e.g. %s" % (len(pontos), nome, falha, tipo,
+                                                      re.sub(r"\d+", "N", mal), pontos[0]))
+    print("bad runs: %d of %d" % (len(maus), len(escolhidos)))
+    return len(maus)
