@@ -115,6 +115,10 @@ bool pastas_duradouras = false;
 
 // The messages of this module, each printed here alone.
 
+void avisar_falha_de_abertura(const char* caminho) {
+    printf("Erro ao abrir %s para escrita\n", caminho);
+}
+
 void avisar_falha_de_escrita(const char* caminho) {
     printf("Erro ao escrever %s\n", caminho);
 }
@@ -236,6 +240,9 @@ bool carregar_aberto(Ficheiro* ficheiro, const FicheiroAberto& aberto) {
 // but cannot be read, or its copy could not be made.
 bool carregar_ficheiro(Ficheiro* ficheiro) {
     ficheiro->conhecido = Conhecido{-1, false, {}, false};
+    if (caminho_verificado(ficheiro->dados) == 0) {
+        return recusar_ilegivel(*ficheiro);
+    }
     FicheiroAberto aberto{};
     switch (abrir_para_ler(caminho_de(*ficheiro), &aberto)) {
     case Abertura::ausente:
@@ -262,7 +269,7 @@ bool escrever_temporario(Ficheiro* ficheiro, bool existe, const struct stat& est
     const Modelo modelo{caminho_de(*ficheiro), estado};
     if (iniciar_substituicao(&gravacao.substituicao, caminho_de(*ficheiro),
                              existe ? &modelo : nullptr) == 0) {
-        printf("Erro ao abrir %s para escrita\n", caminho_de(*ficheiro));
+        avisar_falha_de_abertura(caminho_de(*ficheiro));
         return false;
     }
     if (escrever_substituicao(&gravacao.substituicao, ficheiro->bytes,
@@ -273,17 +280,37 @@ bool escrever_temporario(Ficheiro* ficheiro, bool existe, const struct stat& est
     return true;
 }
 
+// Whether the way to the file may be written through: nothing of it is read, copied or written
+// before. False, with the message, when not.
+bool aceitar_caminho(const Ficheiro& ficheiro) {
+    if (verificar_caminho(ficheiro.dados) == 0) {
+        avisar_falha_de_abertura(caminho_de(ficheiro));
+        return false;
+    }
+    return true;
+}
+
 // Formats the table and, when its file must be written, writes the new bytes to a temporary file;
-// a file that another program changed is copied first. False, with the message naming the file,
-// when that failed.
+// a file that another program changed is copied first. The way to a file to be written is judged
+// before anything of it is touched. False, with the message naming the file, when that failed.
 bool preparar_gravacao(Ficheiro* ficheiro) {
     Conhecido& conhecido = ficheiro->conhecido;
     Gravacao& gravacao = ficheiro->gravacao;
     struct stat estado {};
     const Presenca presenca = olhar_caminho(
         caminho_de(*ficheiro), conhecido.visto ? &conhecido.identidade : nullptr, &estado);
+    // Whether a file lies there is unknown: written as new, it would lose its bits and attributes,
+    // and what another program put there would go uncopied.
+    if (presenca == Presenca::ilegivel) {
+        avisar_falha_de_abertura(caminho_de(*ficheiro));
+        return false;
+    }
     const bool existe = presenca != Presenca::ausente;
     const bool o_mesmo = presenca == Presenca::o_mesmo;
+    // Any file but the one last seen is written.
+    if (!o_mesmo && !aceitar_caminho(*ficheiro)) {
+        return false;
+    }
     // Only a regular file holds records to keep; anything else is met by the rename.
     if (presenca == Presenca::outro && S_ISREG(estado.st_mode)) {
         if (!copiar_alterado(ficheiro)) {
@@ -301,6 +328,9 @@ bool preparar_gravacao(Ficheiro* ficheiro) {
     preparar_substituicao(&gravacao.substituicao);
     // The buffer may now hold the new bytes: until they are in place, nothing is known.
     conhecido.tamanho = -1;
+    if (o_mesmo && !aceitar_caminho(*ficheiro)) {
+        return false;
+    }
     if (!formatada) {
         avisar_falha_de_escrita(caminho_de(*ficheiro));
         return false;
