@@ -280,43 +280,17 @@ bool escrever_temporario(Ficheiro* ficheiro, bool existe, const struct stat& est
     return true;
 }
 
-// Whether the way to the file may be written through: nothing of it is read, copied or written
-// before. False, with the message, when not.
-bool aceitar_caminho(const Ficheiro& ficheiro) {
-    if (verificar_caminho(ficheiro.dados) == 0) {
-        avisar_falha_de_abertura(caminho_de(ficheiro));
-        return false;
-    }
-    return true;
-}
-
-// Formats the table and, when its file must be written, writes the new bytes to a temporary file;
-// a file that another program changed is copied first. The way to a file to be written is judged
-// before anything of it is touched. False, with the message naming the file, when that failed.
+// Formats the table and, when its file must be written, judges the way to it (nothing of it is
+// read, copied or written before), copies a file that another program changed, and writes the
+// new bytes to a temporary file. False, with the message naming the file, when that failed.
 bool preparar_gravacao(Ficheiro* ficheiro) {
     Conhecido& conhecido = ficheiro->conhecido;
     Gravacao& gravacao = ficheiro->gravacao;
     struct stat estado {};
     const Presenca presenca = olhar_caminho(
         caminho_de(*ficheiro), conhecido.visto ? &conhecido.identidade : nullptr, &estado);
-    // Whether a file lies there is unknown: written as new, it would lose its bits and attributes,
-    // and what another program put there would go uncopied.
-    if (presenca == Presenca::ilegivel) {
-        avisar_falha_de_abertura(caminho_de(*ficheiro));
-        return false;
-    }
     const bool existe = presenca != Presenca::ausente;
     const bool o_mesmo = presenca == Presenca::o_mesmo;
-    // Any file but the one last seen is written.
-    if (!o_mesmo && !aceitar_caminho(*ficheiro)) {
-        return false;
-    }
-    // Only a regular file holds records to keep; anything else is met by the rename.
-    if (presenca == Presenca::outro && S_ISREG(estado.st_mode)) {
-        if (!copiar_alterado(ficheiro)) {
-            return false;
-        }
-    }
     Escrita escrita =
         abrir_escrita(ficheiro->bytes, ficheiro->capacidade, o_mesmo ? conhecido.tamanho : -1);
     const bool formatada = formatar_tabela(ficheiro->tabela, &escrita);
@@ -328,7 +302,14 @@ bool preparar_gravacao(Ficheiro* ficheiro) {
     preparar_substituicao(&gravacao.substituicao);
     // The buffer may now hold the new bytes: until they are in place, nothing is known.
     conhecido.tamanho = -1;
-    if (o_mesmo && !aceitar_caminho(*ficheiro)) {
+    // A look that failed leaves unknown whether a file lies there: written as new, it would lose
+    // its bits and attributes, and what another program put there would go uncopied.
+    if (presenca == Presenca::ilegivel || verificar_caminho(ficheiro->dados) == 0) {
+        avisar_falha_de_abertura(caminho_de(*ficheiro));
+        return false;
+    }
+    // Only a regular file holds records to keep.
+    if (presenca == Presenca::outro && S_ISREG(estado.st_mode) && !copiar_alterado(ficheiro)) {
         return false;
     }
     if (!formatada) {
