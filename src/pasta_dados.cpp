@@ -90,8 +90,8 @@ bool conhecer_destino(CaminhoGuardado* guardado) {
 // Two data paths that are one file would have each save of one table replace the other's,
 // also when that file is yet to be created: este against the path of outro.
 bool repetido(const CaminhoGuardado& este, const CaminhoGuardado& outro) {
-    return !este.ilegivel && !outro.ilegivel && este.destino_conhecido &&
-           outro.destino_conhecido && mesmo_destino(outro.destino, este.destino) != 0;
+    return !este.ilegivel && !outro.ilegivel && este.destino_conhecido && outro.destino_conhecido &&
+           mesmo_destino(outro.destino, este.destino) != 0;
 }
 
 // The first index before ate whose path leads where este does, else -1.

@@ -18,11 +18,16 @@ namespace fs = std::filesystem;
 // Another user than root and than whoever runs the tests.
 constexpr uid_t OUTRO_UTILIZADOR = 4321;
 
-// A name longer than any the file systems take (255 bytes): looking at it fails with
+// A name of 300 bytes, longer than any the file systems take (255): looking at it fails with
 // ENAMETOOLONG, which says nothing of whether a file lies there.
-const std::string NOME_LONGO(300, 'x');
-const std::string DADOS_LONGO = "data/" + NOME_LONGO;
-const std::string PASTA_LONGA = "data/" + NOME_LONGO + "/plantas.csv";
+#define NOME_LONGO                                                                                 \
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"                  \
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"                  \
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"                  \
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+constexpr const char* DADOS_LONGO = "data/" NOME_LONGO;
+constexpr const char* PASTA_LONGA = "data/" NOME_LONGO "/plantas.csv";
+constexpr const char* SOB_NOME_LONGO = NOME_LONGO "/x";
 
 struct CasoLigacao {
     const char* nome;
@@ -86,7 +91,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Nothing lies there: the path is its own end, as for a file not created yet.
         CasoLigacao{"AFileInThePlaceOfAFolder", [] { apoio::escrever_ficheiro("ficheiro", ""); },
                     "ficheiro/plantas.csv", "ficheiro/plantas.csv"},
-        CasoLigacao{"ANameTooLongToLookAt", [] {}, DADOS_LONGO.c_str(), nullptr}),
+        CasoLigacao{"ANameTooLongToLookAt", [] {}, DADOS_LONGO, nullptr}),
     [](const testing::TestParamInfo<CasoLigacao>& caso) { return caso.param.nome; });
 
 TEST(ObterPasta, GivesTheFolderThatHoldsAPath) {
@@ -384,8 +389,8 @@ TEST(ProcurarAlheioInacabado, AWalkThatCannotBeFinishedCannotBeChecked) {
              fs::create_symlink("plantas.csv", "data/b.csv");
          },
          "data/plantas.csv", -1},
-        {"a name too long to look at", [] {}, DADOS_LONGO.c_str(), -1},
-        {"a folder too long to look at", [] {}, PASTA_LONGA.c_str(), -1},
+        {"a name too long to look at", [] {}, DADOS_LONGO, -1},
+        {"a folder too long to look at", [] {}, PASTA_LONGA, -1},
         {"a file in the place of the data folder",
          [] {
              fs::remove_all("data");
@@ -421,11 +426,11 @@ TEST(Destino, AFolderOrFileThatCannotBeLookedAtIsNoAbsence) {
     EXPECT_TRUE(S_ISDIR(destino.modo));
     EXPECT_EQ(obter_destino("em_falta/x", &destino), 0);
     EXPECT_EQ(obter_destino("data/plantas.csv/x", &destino), 1) << "the file stands for the folder";
-    EXPECT_EQ(obter_destino(DADOS_LONGO.c_str(), &destino), -1);
-    EXPECT_EQ(obter_destino((NOME_LONGO + "/x").c_str(), &destino), -1);
+    EXPECT_EQ(obter_destino(DADOS_LONGO, &destino), -1);
+    EXPECT_EQ(obter_destino(SOB_NOME_LONGO, &destino), -1);
     struct stat estado {};
     Identidade identidade{};
-    EXPECT_EQ(obter_identidade(DADOS_LONGO.c_str(), &estado, &identidade), -1);
+    EXPECT_EQ(obter_identidade(DADOS_LONGO, &estado, &identidade), -1);
     EXPECT_EQ(obter_identidade("data/plantas.csv/x", &estado, &identidade), 0);
 }
 

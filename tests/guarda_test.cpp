@@ -87,8 +87,8 @@ TEST_F(Guarda, ASaveWhoseLookAtItsFileFailsFailsAndKeepsTheFile) {
     };
     const std::string falha = sem_abrir(FICHEIRO_PLANTAS);
     const Caso casos[] = {
-        {"every look from the save's on", "4+",
-         falha + EM_MEMORIA + MENU + falha + NAO_GUARDADO, 1, false},
+        {"every look from the save's on", "4+", falha + EM_MEMORIA + MENU + falha + NAO_GUARDADO, 1,
+         false},
         {"the save's look alone", "4", falha + EM_MEMORIA + MENU + SAIDA, 0, true},
     };
     for (const Caso& caso : casos) {
@@ -96,10 +96,10 @@ TEST_F(Guarda, ASaveWhoseLookAtItsFileFailsFailsAndKeepsTheFile) {
         recomecar();
         ASSERT_EQ(chmod(FICHEIRO_PLANTAS, 0600), 0);
         const std::string antes = apoio::ler_ficheiro(FICHEIRO_PLANTAS);
-        const apoio::Execucao execucao = executar_com_falha(
-            std::string(NOVA_PLANTA) + "8\n",
-            {"-P", FICHEIRO_PLANTAS, "-e",
-             std::string("inject=newfstatat:error=EIO:when=") + caso.quando});
+        const apoio::Execucao execucao =
+            executar_com_falha(std::string(NOVA_PLANTA) + "8\n",
+                               {"-P", FICHEIRO_PLANTAS, "-e",
+                                std::string("inject=newfstatat:error=EIO:when=") + caso.quando});
         EXPECT_TRUE(apoio::termina_com(execucao.saida, "Intervalo de rega (dias): " + caso.fim))
             << execucao.saida;
         EXPECT_EQ(execucao.estado, caso.estado);
@@ -230,21 +230,21 @@ TEST_F(Guarda, ASaveNeverWritesThroughAWayTheStartUpWouldHaveRefused) {
             continue;
         }
         std::map<std::string, std::string> durante;
-        const apoio::Execucao execucao = conversar(
-            pasta(),
-            {{"Opcao: ",
-              [&] {
-                  fs::remove(FICHEIRO_REGAS);
-                  fs::create_symlink(caso.alvo, FICHEIRO_REGAS);
-                  durante = apoio::conteudo_da_pasta(".");
-              },
-              NOVA_REGA},
-             {std::string(EM_MEMORIA) + MENU,
-              [&] {
-                  EXPECT_EQ(apoio::conteudo_da_pasta("."), durante) << "the failed save wrote";
-                  fs::remove(FICHEIRO_REGAS);
-              },
-              "8\n"}});
+        const apoio::Execucao execucao =
+            conversar(pasta(), {{"Opcao: ",
+                                 [&] {
+                                     fs::remove(FICHEIRO_REGAS);
+                                     fs::create_symlink(caso.alvo, FICHEIRO_REGAS);
+                                     durante = apoio::conteudo_da_pasta(".");
+                                 },
+                                 NOVA_REGA},
+                                {std::string(EM_MEMORIA) + MENU,
+                                 [&] {
+                                     EXPECT_EQ(apoio::conteudo_da_pasta("."), durante)
+                                         << "the failed save wrote";
+                                     fs::remove(FICHEIRO_REGAS);
+                                 },
+                                 "8\n"}});
         if (ocupada >= 0) {
             close(ocupada);
             ocupada = -1;
