@@ -80,6 +80,15 @@ Bloqueio bloquear_pasta(const char* pasta) {
     return Bloqueio::tomado;
 }
 
+int pasta_bloqueada(const char* pasta) {
+    struct stat estado {};
+    int resultado = -1;
+    do {
+        resultado = stat(pasta, &estado);
+    } while (resultado != 0 && errno == EINTR);
+    return resultado == 0 && ja_bloqueada(estado) ? 1 : 0;
+}
+
 void libertar_pastas() {
     for (int i = 0; i < total_pastas; ++i) {
         close(pastas[i].descritor);

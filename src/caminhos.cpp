@@ -328,7 +328,8 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
     const uid_t utilizador = obter_utilizador();
     static Caminhada caminhada;
     if (!comecar(&caminhada, caminho)) {
-        return 0;
+        alheio[0] = '\0';
+        return -1;
     }
     const Fim fim = caminhar(&caminhada, utilizador);
     // The kernel follows a path of any length through its links: one that could not be walked

@@ -73,7 +73,8 @@ void obter_pasta(const char* caminho, char* pasta);
 // com_pasta, the folder at the end of the links, then whatever lies at that end. The first of
 // them that belongs to a user other than the effective one and other than root is written, as
 // reached ("data", "data/plantas.csv", "data/reais"), into alheio, of CAPACIDADE_CAMINHO bytes,
-// and the result is 1. 0 when none does. -1, with caminho written into alheio, when the walk
+// and the result is 1. 0 when none does. -1, with caminho written into alheio (nothing, when
+// caminho itself does not fit), when the walk
 // cannot be finished: the links loop, the path walked grows too long to be looked at step by step
 // (the kernel follows it still), or a step cannot be looked at for any reason but the absence
 // that e_ausencia tells. Such a path cannot be checked, and must not be used.

@@ -216,9 +216,11 @@ bool aceitar_de_novo(int indice) {
     static char pasta[CAPACIDADE_CAMINHO];
     obter_pasta(revisto.final, pasta);
     // Known by its identity, not its name: a folder put in place of a locked one is not locked.
-    const Bloqueio bloqueio = bloquear_pasta(pasta);
-    if (bloqueio != Bloqueio::tomado && bloqueio != Bloqueio::sem_pasta) {
-        return false;
+    if (pasta_bloqueada(pasta) == 0) {
+        const Bloqueio bloqueio = bloquear_pasta(pasta);
+        if (bloqueio != Bloqueio::tomado && bloqueio != Bloqueio::sem_pasta) {
+            return false;
+        }
     }
     for (int outro = 0; outro < TOTAL_FICHEIROS; ++outro) {
         if (outro != indice && guardar_caminho(outro, &outro_revisto) &&

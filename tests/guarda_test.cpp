@@ -158,6 +158,25 @@ TEST_F(Guarda, AStartUpLookThatFailsEndsTheProgramWhereThatFilesLoadWouldBegin) 
     }
 }
 
+// A file where the data folder should be is no folder: nothing lies at the data paths, as when
+// there is no data folder, and every save fails to open its first file.
+TEST_F(Guarda, AFileInTheDataFoldersPlaceIsNoFolder) {
+    fs::remove_all("data");
+    apoio::escrever_ficheiro("data", "não é uma pasta\n");
+    const apoio::Execucao execucao = executar(std::string(NOVA_TAREFA) + "8\n");
+    std::string carregamento;
+    for (const char* ficheiro : apoio::FICHEIROS_DADOS) {
+        carregamento += "Ficheiro " + std::string(ficheiro) + " não encontrado. A criar novo...\n";
+    }
+    const std::string falha = sem_abrir(FICHEIRO_PLANTAS);
+    EXPECT_EQ(execucao.saida, carregamento + MENU +
+                                  "Descrição da tarefa: Data prevista (timestamp): "
+                                  "Tarefa criada com sucesso!\n" +
+                                  falha + EM_MEMORIA + MENU + falha + NAO_GUARDADO);
+    EXPECT_EQ(execucao.estado, 1);
+    EXPECT_EQ(apoio::ler_ficheiro("data"), "não é uma pasta\n");
+}
+
 // The waterings are renamed into place first and the plants last, so a save cut between two
 // renames never shows a plant's newer last watering without the watering itself; a rename that
 // fails names its file and leaves no temporary file. Every rename onto the tasks fails here: the

@@ -23,7 +23,12 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+// g++ 12 with the sanitizers sees a member of the library's own regex states as maybe
+// uninitialized (a false alarm in its headers), which the build takes as an error.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <regex>
+#pragma GCC diagnostic pop
 #include <sstream>
 #include <string>
 #include <vector>
