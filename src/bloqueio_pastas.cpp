@@ -46,7 +46,10 @@ Bloqueio fechar_e_responder(int descritor, Bloqueio bloqueio) {
 } // namespace
 
 Bloqueio bloquear_pasta(const char* pasta) {
-    const int descritor = open(pasta, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int descritor = -1;
+    do {
+        descritor = open(pasta, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (descritor < 0 && errno == EINTR);
     if (descritor < 0) {
         // A regular file in the folder's place is no folder either; reading through it fails
         // later with its own message.
@@ -62,7 +65,11 @@ Bloqueio bloquear_pasta(const char* pasta) {
     if (total_pastas == MAX_PASTAS_BLOQUEADAS) {
         return fechar_e_responder(descritor, Bloqueio::impossivel);
     }
-    if (flock(descritor, LOCK_EX | LOCK_NB) != 0) {
+    int resultado = -1;
+    do {
+        resultado = flock(descritor, LOCK_EX | LOCK_NB);
+    } while (resultado != 0 && errno == EINTR);
+    if (resultado != 0) {
         return fechar_e_responder(descritor,
                                   errno == EWOULDBLOCK ? Bloqueio::ocupado : Bloqueio::impossivel);
     }
@@ -71,6 +78,15 @@ Bloqueio bloquear_pasta(const char* pasta) {
     bloqueada.dispositivo = estado.st_dev;
     bloqueada.inode = estado.st_ino;
     return Bloqueio::tomado;
+}
+
+int pasta_bloqueada(const char* pasta) {
+    struct stat estado {};
+    int resultado = -1;
+    do {
+        resultado = stat(pasta, &estado);
+    } while (resultado != 0 && errno == EINTR);
+    return resultado == 0 && ja_bloqueada(estado) ? 1 : 0;
 }
 
 void libertar_pastas() {

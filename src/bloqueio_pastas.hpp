@@ -20,5 +20,9 @@ enum class Bloqueio {
 // MAX_PASTAS_BLOQUEADAS folders are held already.
 Bloqueio bloquear_pasta(const char* pasta);
 
+// 1 when the folder at pasta (links followed) is one that bloquear_pasta holds; 0 when it is
+// not, or cannot be looked at. Opens nothing.
+int pasta_bloqueada(const char* pasta);
+
 // Gives up every lock that bloquear_pasta took.
 void libertar_pastas();

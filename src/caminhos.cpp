@@ -47,6 +47,11 @@ enum class Fim {
     falhou, // the links loop, the path grows too long (longa), or a step cannot be looked at
 };
 
+// Where nothing lies at a path, nothing beneath it can be a link either.
+bool nada_ali() {
+    return e_ausencia(errno);
+}
+
 bool copiar_caminho(char* destino, const char* caminho) {
     const size_t tamanho = strnlen(caminho, CAPACIDADE_CAMINHO);
     if (tamanho == CAPACIDADE_CAMINHO) {
@@ -212,7 +217,7 @@ Fim caminhar(Caminhada* caminhada, uid_t utilizador) {
         }
         struct stat estado {};
         if (olhar(candidato, &estado) != 0) {
-            return errno == ENOENT ? chegar_a_nada(caminhada, candidato) : Fim::falhou;
+            return nada_ali() ? chegar_a_nada(caminhada, candidato) : Fim::falhou;
         }
         if (!S_ISLNK(estado.st_mode)) {
             memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
@@ -256,9 +261,13 @@ Identidade identidade_de(const struct stat& estado) {
     return Identidade{estado.st_dev, estado.st_ino, estado.st_size, estado.st_mtim};
 }
 
+bool e_ausencia(int erro) {
+    return erro == ENOENT || erro == ENOTDIR;
+}
+
 int obter_identidade(const char* caminho, struct stat* estado, Identidade* identidade) {
     if (olhar_seguindo(caminho, estado) != 0) {
-        return 0;
+        return nada_ali() ? 0 : -1;
     }
     *identidade = identidade_de(*estado);
     return 1;
@@ -285,8 +294,8 @@ int resolver_ligacoes(const char* caminho, char* destino) {
         static char alvo[CAPACIDADE_CAMINHO];
         const ssize_t tamanho = ler_ligacao(atual, alvo);
         if (tamanho < 0) {
-            // Not a link (EINVAL), or nothing there yet (ENOENT): this is the final file.
-            if (errno != EINVAL && errno != ENOENT) {
+            // Not a link (EINVAL), or nothing there yet: this is the final file.
+            if (errno != EINVAL && !nada_ali()) {
                 return 0;
             }
             memcpy(destino, atual, strlen(atual) + 1);
@@ -319,17 +328,15 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
     const uid_t utilizador = obter_utilizador();
     static Caminhada caminhada;
     if (!comecar(&caminhada, caminho)) {
-        return 0;
-    }
-    const Fim fim = caminhar(&caminhada, utilizador);
-    // The kernel follows a path of any length through its links: one too long to be walked
-    // here must not go unchecked.
-    if (fim == Fim::falhou && caminhada.longa) {
-        memcpy(alheio, caminho, strlen(caminho) + 1);
+        alheio[0] = '\0';
         return -1;
     }
+    const Fim fim = caminhar(&caminhada, utilizador);
+    // The kernel follows a path of any length through its links: one that could not be walked
+    // here, too long or with a step that could not be looked at, must not go unchecked.
     if (fim == Fim::falhou) {
-        return 0;
+        memcpy(alheio, caminho, strlen(caminho) + 1);
+        return -1;
     }
     if (fim == Fim::alheio) {
         memcpy(alheio, caminhada.feito, strlen(caminhada.feito) + 1);
@@ -340,6 +347,10 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
         obter_pasta(caminhada.feito, alheio);
         struct stat pasta {};
         const bool vista = caminhada.pasta_vista || olhar_seguindo(alheio, &pasta) == 0;
+        if (!vista && !nada_ali()) {
+            memcpy(alheio, caminho, strlen(caminho) + 1);
+            return -1;
+        }
         if (vista && de_outro(caminhada.pasta_vista ? caminhada.pasta : pasta, utilizador)) {
             return 1;
         }
@@ -354,15 +365,16 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
 int obter_destino(const char* final, Destino* destino) {
     struct stat estado {};
     destino->existe = olhar_seguindo(final, &estado) == 0;
+    destino->modo = estado.st_mode;
     destino->nome[0] = '\0';
     if (!destino->existe) {
-        if (errno != ENOENT) {
-            return 0;
+        if (!nada_ali()) {
+            return -1;
         }
         static char pasta[CAPACIDADE_CAMINHO];
         obter_pasta(final, pasta);
         if (olhar_seguindo(pasta, &estado) != 0) {
-            return 0;
+            return nada_ali() ? 0 : -1;
         }
         const char* const barra = strrchr(final, '/');
         const char* const nome = barra != nullptr ? barra + 1 : final;

@@ -22,9 +22,14 @@ struct Identidade {
 // The identity of the file that estado describes.
 Identidade identidade_de(const struct stat& estado);
 
-// Fills *estado and *identidade from the file that caminho names, links followed. 0 when
-// nothing is there (or it cannot be looked at).
+// Fills *estado and *identidade from the file that caminho names, links followed, and returns 1.
+// 0 when nothing is there (ENOENT, or a file in a folder's place: ENOTDIR); -1 when it cannot be
+// looked at (any other error, errno says which).
 int obter_identidade(const char* caminho, struct stat* estado, Identidade* identidade);
+
+// Whether the error of a failed look means that nothing lies at the path: "no such file", or a
+// file standing in the place of a folder on the way.
+bool e_ausencia(int erro);
 
 // 1 when both identify the same file with the same size and modification time.
 int identidades_iguais(const Identidade& a, const Identidade& b);
@@ -36,7 +41,8 @@ int mesmo_ficheiro(const Identidade& a, const Identidade& b);
 // (which need not exist yet), a relative target being taken from its link's folder, and writes
 // that path into destino, of CAPACIDADE_CAMINHO bytes: its last name is no link, and a link in a
 // folder's place on the way is left for the kernel to follow. 0 when the links loop, a path is
-// too long or a step cannot be looked at.
+// too long or a step cannot be looked at (errno says why); nothing there, or a file in a folder's
+// place, is no failure.
 int resolver_ligacoes(const char* caminho, char* destino);
 
 // What a path leads to, so that two paths can be told to lead to one file, also to one that does
@@ -44,13 +50,15 @@ int resolver_ligacoes(const char* caminho, char* destino);
 // and the name it would have there.
 struct Destino {
     bool existe;
+    mode_t modo; // of the file, when it exists
     dev_t dispositivo;
     ino_t inode;
     char nome[CAPACIDADE_CAMINHO]; // when it does not exist
 };
 
-// Fills *destino for final, a path whose links resolver_ligacoes followed. 0 when neither the
-// file nor the folder that would hold it is there.
+// Fills *destino for final, a path whose links resolver_ligacoes followed, and returns 1. 0 when
+// neither the file nor the folder that would hold it is there; -1 when either cannot be looked at
+// (an error other than the absence that e_ausencia tells).
 int obter_destino(const char* final, Destino* destino);
 
 // 1 when both lead to one file.
@@ -65,8 +73,9 @@ void obter_pasta(const char* caminho, char* pasta);
 // com_pasta, the folder at the end of the links, then whatever lies at that end. The first of
 // them that belongs to a user other than the effective one and other than root is written, as
 // reached ("data", "data/plantas.csv", "data/reais"), into alheio, of CAPACIDADE_CAMINHO bytes,
-// and the result is 1. 0 when none does, also when the links cannot be followed to their end:
-// whoever uses the path then meets that failure itself. -1, with caminho written into alheio,
-// when the path walked grows too long to be looked at step by step (the kernel follows it
-// still): such a path cannot be checked, and must be refused.
+// and the result is 1. 0 when none does. -1, with caminho written into alheio (nothing, when
+// caminho itself does not fit), when the walk
+// cannot be finished: the links loop, the path walked grows too long to be looked at step by step
+// (the kernel follows it still), or a step cannot be looked at for any reason but the absence
+// that e_ausencia tells. Such a path cannot be checked, and must not be used.
 int procurar_alheio(const char* caminho, bool com_pasta, char* alheio);

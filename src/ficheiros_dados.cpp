@@ -115,6 +115,10 @@ bool pastas_duradouras = false;
 
 // The messages of this module, each printed here alone.
 
+void avisar_falha_de_abertura(const char* caminho) {
+    printf("Erro ao abrir %s para escrita\n", caminho);
+}
+
 void avisar_falha_de_escrita(const char* caminho) {
     printf("Erro ao escrever %s\n", caminho);
 }
@@ -236,6 +240,9 @@ bool carregar_aberto(Ficheiro* ficheiro, const FicheiroAberto& aberto) {
 // but cannot be read, or its copy could not be made.
 bool carregar_ficheiro(Ficheiro* ficheiro) {
     ficheiro->conhecido = Conhecido{-1, false, {}, false};
+    if (caminho_verificado(ficheiro->dados) == 0) {
+        return recusar_ilegivel(*ficheiro);
+    }
     FicheiroAberto aberto{};
     switch (abrir_para_ler(caminho_de(*ficheiro), &aberto)) {
     case Abertura::ausente:
@@ -262,7 +269,7 @@ bool escrever_temporario(Ficheiro* ficheiro, bool existe, const struct stat& est
     const Modelo modelo{caminho_de(*ficheiro), estado};
     if (iniciar_substituicao(&gravacao.substituicao, caminho_de(*ficheiro),
                              existe ? &modelo : nullptr) == 0) {
-        printf("Erro ao abrir %s para escrita\n", caminho_de(*ficheiro));
+        avisar_falha_de_abertura(caminho_de(*ficheiro));
         return false;
     }
     if (escrever_substituicao(&gravacao.substituicao, ficheiro->bytes,
@@ -273,9 +280,9 @@ bool escrever_temporario(Ficheiro* ficheiro, bool existe, const struct stat& est
     return true;
 }
 
-// Formats the table and, when its file must be written, writes the new bytes to a temporary file;
-// a file that another program changed is copied first. False, with the message naming the file,
-// when that failed.
+// Formats the table and, when its file must be written, judges the way to it (nothing of it is
+// read, copied or written before), copies a file that another program changed, and writes the
+// new bytes to a temporary file. False, with the message naming the file, when that failed.
 bool preparar_gravacao(Ficheiro* ficheiro) {
     Conhecido& conhecido = ficheiro->conhecido;
     Gravacao& gravacao = ficheiro->gravacao;
@@ -284,12 +291,6 @@ bool preparar_gravacao(Ficheiro* ficheiro) {
         caminho_de(*ficheiro), conhecido.visto ? &conhecido.identidade : nullptr, &estado);
     const bool existe = presenca != Presenca::ausente;
     const bool o_mesmo = presenca == Presenca::o_mesmo;
-    // Only a regular file holds records to keep; anything else is met by the rename.
-    if (presenca == Presenca::outro && S_ISREG(estado.st_mode)) {
-        if (!copiar_alterado(ficheiro)) {
-            return false;
-        }
-    }
     Escrita escrita =
         abrir_escrita(ficheiro->bytes, ficheiro->capacidade, o_mesmo ? conhecido.tamanho : -1);
     const bool formatada = formatar_tabela(ficheiro->tabela, &escrita);
@@ -301,6 +302,16 @@ bool preparar_gravacao(Ficheiro* ficheiro) {
     preparar_substituicao(&gravacao.substituicao);
     // The buffer may now hold the new bytes: until they are in place, nothing is known.
     conhecido.tamanho = -1;
+    // A look that failed leaves unknown whether a file lies there: written as new, it would lose
+    // its bits and attributes, and what another program put there would go uncopied.
+    if (presenca == Presenca::ilegivel || verificar_caminho(ficheiro->dados) == 0) {
+        avisar_falha_de_abertura(caminho_de(*ficheiro));
+        return false;
+    }
+    // Only a regular file holds records to keep.
+    if (presenca == Presenca::outro && S_ISREG(estado.st_mode) && !copiar_alterado(ficheiro)) {
+        return false;
+    }
     if (!formatada) {
         avisar_falha_de_escrita(caminho_de(*ficheiro));
         return false;

@@ -157,9 +157,12 @@ bool DentroDoLeitor::ler_texto(LeitorBlocos* leitor, char fim, char* destino, in
 }
 
 Abertura abrir_para_ler(const char* caminho, FicheiroAberto* ficheiro) {
-    const int descritor = open(caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int descritor = -1;
+    do {
+        descritor = open(caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (descritor < 0 && errno == EINTR);
     if (descritor < 0) {
-        return errno == ENOENT ? Abertura::ausente : Abertura::ilegivel;
+        return e_ausencia(errno) ? Abertura::ausente : Abertura::ilegivel;
     }
     if (fstat(descritor, &ficheiro->estado) != 0 || !S_ISREG(ficheiro->estado.st_mode)) {
         close(descritor);
@@ -177,8 +180,9 @@ void fechar_aberto(FicheiroAberto* ficheiro) {
 
 Presenca olhar_caminho(const char* caminho, const Identidade* visto, struct stat* estado) {
     Identidade atual{};
-    if (obter_identidade(caminho, estado, &atual) == 0) {
-        return Presenca::ausente;
+    const int obtida = obter_identidade(caminho, estado, &atual);
+    if (obtida <= 0) {
+        return obtida == 0 ? Presenca::ausente : Presenca::ilegivel;
     }
     return visto != nullptr && identidades_iguais(atual, *visto) != 0 ? Presenca::o_mesmo
                                                                       : Presenca::outro;

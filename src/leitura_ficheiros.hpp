@@ -23,7 +23,7 @@ struct FicheiroAberto {
 // What opening a path to read found.
 enum class Abertura {
     aberto,   // a regular file, now open
-    ausente,  // nothing lies at the path (ENOENT)
+    ausente,  // nothing lies at the path (ENOENT, or a file in a folder's place)
     ilegivel, // anything else: it cannot be opened, looked at, or is not a regular file
 };
 
@@ -37,13 +37,14 @@ void fechar_aberto(FicheiroAberto* ficheiro);
 
 // What lies at a path now, against the file last seen there.
 enum class Presenca {
-    ausente, // nothing, or nothing that can be looked at
-    o_mesmo, // the file of that identity, unchanged
-    outro,   // another file, or that one changed
+    ausente,  // nothing (ENOENT, or a file in a folder's place)
+    o_mesmo,  // the file of that identity, unchanged
+    outro,    // another file, or that one changed
+    ilegivel, // it cannot be looked at: whether a file lies there is unknown
 };
 
 // Looks at caminho, links followed, against visto (null: no file was seen there). Unless
-// Presenca::ausente, *estado describes what lies there.
+// Presenca::ausente or Presenca::ilegivel, *estado describes what lies there.
 Presenca olhar_caminho(const char* caminho, const Identidade* visto, struct stat* estado);
 
 // read and pread, an interrupted call made again. What the call returns: the bytes read, 0 at

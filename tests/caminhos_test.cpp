@@ -18,6 +18,17 @@ namespace fs = std::filesystem;
 // Another user than root and than whoever runs the tests.
 constexpr uid_t OUTRO_UTILIZADOR = 4321;
 
+// A name of 300 bytes, longer than any the file systems take (255): looking at it fails with
+// ENAMETOOLONG, which says nothing of whether a file lies there.
+#define NOME_LONGO                                                                                 \
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"                  \
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"                  \
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"                  \
+    "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"
+constexpr const char* DADOS_LONGO = "data/" NOME_LONGO;
+constexpr const char* PASTA_LONGA = "data/" NOME_LONGO "/plantas.csv";
+constexpr const char* SOB_NOME_LONGO = NOME_LONGO "/x";
+
 struct CasoLigacao {
     const char* nome;
     void (*preparar)();
@@ -77,8 +88,10 @@ INSTANTIATE_TEST_SUITE_P(
                         fs::create_symlink("a.csv", "data/b.csv");
                     },
                     "data/a.csv", nullptr},
+        // Nothing lies there: the path is its own end, as for a file not created yet.
         CasoLigacao{"AFileInThePlaceOfAFolder", [] { apoio::escrever_ficheiro("ficheiro", ""); },
-                    "ficheiro/plantas.csv", nullptr}),
+                    "ficheiro/plantas.csv", "ficheiro/plantas.csv"},
+        CasoLigacao{"ANameTooLongToLookAt", [] {}, DADOS_LONGO, nullptr}),
     [](const testing::TestParamInfo<CasoLigacao>& caso) { return caso.param.nome; });
 
 TEST(ObterPasta, GivesTheFolderThatHoldsAPath) {
@@ -266,12 +279,6 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                "data/plantas.csv", true, nullptr},
                     CasoAlheio{"NothingThereYet", [] {}, "data/plantas.csv", true, nullptr},
-                    CasoAlheio{"LinksThatLoopAreLeftToTheirUser",
-                               [] {
-                                   fs::create_symlink("b.csv", "data/plantas.csv");
-                                   fs::create_symlink("plantas.csv", "data/b.csv");
-                               },
-                               "data/plantas.csv", true, nullptr},
                     CasoAlheio{"DotStepsAreNoStepsOfTheirOwn",
                                [] {
                                    apoio::escrever_ficheiro("data/reais/plantas.csv", "");
@@ -363,6 +370,68 @@ TEST(ProcurarAlheioLongo, APathTooLongToWalkIsRefusedThoughTheKernelFollowsIt) {
     EXPECT_EQ(procurar_alheio("data/plantas.csv", true, alheio), -1);
     EXPECT_STREQ(alheio, "data/plantas.csv");
     EXPECT_EQ(procurar_alheio("data", false, alheio), 0);
+}
+
+// A walk that cannot be finished says nothing of whose the rest of the way is: the path cannot be
+// checked, whoever runs the program. Only nothing at a step, or a file in a folder's place, ends
+// a walk as checked.
+TEST(ProcurarAlheioInacabado, AWalkThatCannotBeFinishedCannotBeChecked) {
+    struct Caso {
+        const char* nome;
+        void (*preparar)();
+        const char* caminho;
+        int resultado;
+    };
+    const Caso casos[] = {
+        {"links that loop",
+         [] {
+             fs::create_symlink("b.csv", "data/plantas.csv");
+             fs::create_symlink("plantas.csv", "data/b.csv");
+         },
+         "data/plantas.csv", -1},
+        {"a name too long to look at", [] {}, DADOS_LONGO, -1},
+        {"a folder too long to look at", [] {}, PASTA_LONGA, -1},
+        {"a file in the place of the data folder",
+         [] {
+             fs::remove_all("data");
+             apoio::escrever_ficheiro("data", "");
+         },
+         "data/plantas.csv", 0},
+        {"nothing at the data folder", [] { fs::remove_all("data"); }, "data/plantas.csv", 0},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        apoio::PastaTemporaria pasta;
+        fs::create_directory("data");
+        caso.preparar();
+        char alheio[CAPACIDADE_CAMINHO] = "";
+        EXPECT_EQ(procurar_alheio(caso.caminho, true, alheio), caso.resultado) << alheio;
+        if (caso.resultado < 0) {
+            EXPECT_STREQ(alheio, caso.caminho);
+        }
+    }
+}
+
+// Only nothing there, at the file and at its folder, leaves a destination unknown; a look that
+// fails otherwise is a failure, and a file's kind is told.
+TEST(Destino, AFolderOrFileThatCannotBeLookedAtIsNoAbsence) {
+    apoio::PastaTemporaria pasta;
+    fs::create_directory("data");
+    apoio::escrever_ficheiro("data/plantas.csv", "");
+    Destino destino{};
+    ASSERT_EQ(obter_destino("data/plantas.csv", &destino), 1);
+    EXPECT_TRUE(destino.existe);
+    EXPECT_TRUE(S_ISREG(destino.modo));
+    ASSERT_EQ(obter_destino("data", &destino), 1);
+    EXPECT_TRUE(S_ISDIR(destino.modo));
+    EXPECT_EQ(obter_destino("em_falta/x", &destino), 0);
+    EXPECT_EQ(obter_destino("data/plantas.csv/x", &destino), 1) << "the file stands for the folder";
+    EXPECT_EQ(obter_destino(DADOS_LONGO, &destino), -1);
+    EXPECT_EQ(obter_destino(SOB_NOME_LONGO, &destino), -1);
+    struct stat estado {};
+    Identidade identidade{};
+    EXPECT_EQ(obter_identidade(DADOS_LONGO, &estado, &identidade), -1);
+    EXPECT_EQ(obter_identidade("data/plantas.csv/x", &estado, &identidade), 0);
 }
 
 } // namespace

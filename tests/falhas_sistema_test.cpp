@@ -339,7 +339,7 @@ TEST_F(FalhasSistema, ATemporaryNameThatDoesNotFitFailsTheSaveAndTouchesNothing)
 // Walked name by name, data/plantas.csv is more than 4,096 bytes long, though the kernel follows
 // it (each link is short): data/longa links to a chain of 15 folders of 200-byte names, where
 // ponte.csv links down 6 more to reais/plantas.csv, and reais belongs to another user. A path
-// too long to be checked is refused before anything is read or locked, never used unchecked.
+// too long to be checked fails as a look does, before anything is read, never used unchecked.
 TEST_F(FalhasSistema, APathTooLongToCheckIsRefused) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "needs root, to give a folder to another user";

@@ -4,6 +4,7 @@
 #include "ficheiros_dados.hpp"
 
 #include "apoio.hpp"
+#include "pasta_dados.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
@@ -35,6 +36,11 @@ class FicheirosDados : public testing::Test {
     void SetUp() override {
         fs::create_directory("data");
         esvaziar();
+    }
+
+    // A save locks the folders it writes into: each test's are its own.
+    void TearDown() override {
+        fechar_pasta_dados();
     }
 
     static void esvaziar() {
@@ -507,16 +513,17 @@ TEST_F(FicheirosDados, AFailureBeforeTheRenamesReplacesNoFile) {
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
 }
 
-// The waterings go into place first and the plants last, so a save cut between two renames
-// never shows a plant's newer last watering without the watering itself.
-TEST_F(FicheirosDados, AFailedRenameNamesItsFileAndLeavesNoTemporaryFile) {
+// A folder in a data file's place is no file to write through: the save fails before any
+// temporary file or rename, naming it. (A failed rename, and the order of the renames, are
+// tried under strace in guarda_test.cpp.)
+TEST_F(FicheirosDados, AFolderInADataFilesPlaceFailsTheSaveBeforeAnythingIsWritten) {
     escrever("", "", "");
     carregar();
     fs::remove(TAREFAS);
     fs::create_directories("data/tarefas.csv/ocupado");
     preencher_exemplo();
-    EXPECT_EQ(guardar(), apoio::recusa("Erro ao escrever data/tarefas.csv\n"));
-    EXPECT_EQ(apoio::ler_ficheiro(REGAS), apoio::exemplo("regas.csv"));
+    EXPECT_EQ(guardar(), apoio::recusa("Erro ao abrir data/tarefas.csv para escrita\n"));
+    EXPECT_EQ(apoio::ler_ficheiro(REGAS), "");
     EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), "");
     EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv tarefas.csv/ocupado ");
 }
@@ -638,7 +645,7 @@ TEST_F(FicheirosDados, AfterAFailedSaveTheNextOneWritesEveryChange) {
     apoio::capturar_saida([] { adicionar_planta(3, "Salsa", "P", "01/01/2026", 2, 100); });
     fs::remove(TAREFAS);
     fs::create_directories("data/tarefas.csv/ocupado");
-    EXPECT_EQ(guardar().saida, "Erro ao escrever data/tarefas.csv\n");
+    EXPECT_EQ(guardar().saida, "Erro ao abrir data/tarefas.csv para escrita\n");
     EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), apoio::exemplo("plantas.csv"));
     fs::remove_all(TAREFAS);
     EXPECT_EQ(guardar().saida, "Dados guardados com sucesso!\n");

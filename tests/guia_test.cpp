@@ -23,7 +23,16 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <map>
+// g++ 12 with the sanitizers sees a member of the library's own regex states as maybe
+// uninitialized (a false alarm in its headers), which the build takes as an error.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <regex>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 #include <sstream>
 #include <string>
 #include <vector>

@@ -172,7 +172,7 @@ TEST_F(Partilha, AChangedFileIsCopiedOnceThoughTheSaveAfterTheCopyFails) {
                    [&] {
                        apoio::acrescentar(FICHEIRO_PLANTAS,
                                           alterado.substr(apoio::exemplo("plantas.csv").size()));
-                       // A folder in its place: the rename over it fails.
+                       // A folder in its place: no file to write through.
                        fs::remove(FICHEIRO_REGAS);
                        fs::create_directory(FICHEIRO_REGAS);
                    },
@@ -181,7 +181,7 @@ TEST_F(Partilha, AChangedFileIsCopiedOnceThoughTheSaveAfterTheCopyFails) {
     EXPECT_TRUE(apoio::termina_com(
         execucao.saida, "Tarefa criada com sucesso!\nAviso: data/plantas.csv foi alterado por "
                         "outro programa; cópia guardada em data/plantas.csv.bak\nErro ao "
-                        "escrever data/regas.csv\n" +
+                        "abrir data/regas.csv para escrita\n" +
                             std::string(EM_MEMORIA) + MENU + SAIDA))
         << execucao.saida;
     EXPECT_EQ(execucao.estado, 0);

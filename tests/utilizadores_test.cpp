@@ -124,22 +124,27 @@ TEST_F(OutroUtilizador, AFolderThatExistsButCannotBeOpenedForTheLockStopsTheProg
     struct Caso {
         const char* nome;
         std::function<void()> preparar;
-        const char* pasta;
+        std::string saida;
+    };
+    const auto sem_bloqueio = [](const std::string& pasta) {
+        return "Erro: não foi possível bloquear a pasta " + pasta + ".\n";
     };
     const Caso casos[] = {
-        {"data may be entered but not read", [] { ASSERT_EQ(chmod("data", 0300), 0); }, "data"},
+        {"data may be entered but not read", [] { ASSERT_EQ(chmod("data", 0300), 0); },
+         sem_bloqueio("data")},
         {"the folder a link leads to may be entered but not read",
          [] {
              apoio::ligar_plantas_a_reais();
              ASSERT_EQ(chmod("data/reais", 0300), 0);
          },
-         "data/reais"},
+         sem_bloqueio("data/reais")},
+        // Its way cannot be walked to its end: the first load fails before anything is read.
         {"data is a link to itself",
          [] {
              fs::remove_all("data");
              fs::create_symlink("data", "data");
          },
-         "data"},
+         "Erro: não foi possível ler data/plantas.csv\n"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -148,8 +153,7 @@ TEST_F(OutroUtilizador, AFolderThatExistsButCannotBeOpenedForTheLockStopsTheProg
         dar_ao_utilizador(pasta());
         const auto antes = apoio::conteudo_da_pasta("data");
         const apoio::Execucao execucao = executar_como_utilizador(std::string(NOVA_TAREFA) + "8\n");
-        EXPECT_EQ(execucao.saida,
-                  "Erro: não foi possível bloquear a pasta " + std::string(caso.pasta) + ".\n");
+        EXPECT_EQ(execucao.saida, caso.saida);
         EXPECT_EQ(execucao.estado, 1);
         EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
     }

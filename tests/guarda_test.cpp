@@ -1,0 +1,306 @@
+// The program where the way to its files fails it or changes under it: a look at a path that
+// fails otherwise than by finding nothing, at start-up, at a load and at a save (made to fail
+// under strace), and a data file that a link leads elsewhere while the program waits at the
+// menu: to a device node, to another data file, into another user's folder, into a folder that
+// another running program holds. A test that needs a tool or root says so and is skipped where
+// it cannot be had.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
+#include "apoio.hpp"
+#include "rastro_strace.hpp"
+#include "sessao.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using apoio::CARREGADAS_PLANTAS;
+using apoio::CARREGADAS_REGAS;
+using apoio::EM_MEMORIA;
+using apoio::FICHEIRO_PLANTAS;
+using apoio::FICHEIRO_REGAS;
+using apoio::FICHEIRO_TAREFAS;
+using apoio::GUARDADO;
+using apoio::MENU;
+using apoio::NAO_GUARDADO;
+using apoio::NOVA_PLANTA;
+using apoio::NOVA_TAREFA;
+using apoio::SAIDA;
+
+// A watering of plant 1, watered today already: only the waterings file changes.
+const char* const NOVA_REGA = "3\n1\n250\n";
+const char* const REGA_REGISTADA = "Rega registada com sucesso!\n";
+const char* const LINHA_NOVA_REGA = "3,1,100,250\n";
+
+std::string sem_abrir(const char* ficheiro) {
+    return "Erro ao abrir " + std::string(ficheiro) + " para escrita\n";
+}
+
+std::string ilegivel(const char* ficheiro) {
+    return "Erro: não foi possível ler " + std::string(ficheiro) + "\n";
+}
+
+class Guarda : public apoio::ProgramaNoExemplo {
+  protected:
+    static void precisar_de_strace() {
+        if (!apoio::ha_ferramenta("strace")) {
+            GTEST_SKIP() << "needs strace, to make a system call fail";
+        }
+    }
+
+    // The program run with these calls failing (strace -e inject=... and -P options); the trace
+    // goes to a file beside data/.
+    apoio::Execucao executar_com_falha(const std::string& entrada,
+                                       const std::vector<std::string>& opcoes) const {
+        return executar(entrada, {}, apoio::sob_strace(opcoes));
+    }
+};
+
+// A look that fails says nothing of whether a file lies there: taken for "no file", the save would
+// write the file as new, losing its bits and attributes (and skipping the copy of another
+// program's change). The fourth look at data/plantas.csv is the save's, after the start-up's two
+// and the load's.
+TEST_F(Guarda, ASaveWhoseLookAtItsFileFailsFailsAndKeepsTheFile) {
+    precisar_de_strace();
+    struct Caso {
+        const char* nome;
+        const char* quando;
+        std::string fim;
+        int estado;
+        bool com_salsa; // the later save wrote the new plant
+    };
+    const std::string falha = sem_abrir(FICHEIRO_PLANTAS);
+    const Caso casos[] = {
+        {"every look from the save's on", "4+", falha + EM_MEMORIA + MENU + falha + NAO_GUARDADO, 1,
+         false},
+        {"the save's look alone", "4", falha + EM_MEMORIA + MENU + SAIDA, 0, true},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        recomecar();
+        ASSERT_EQ(chmod(FICHEIRO_PLANTAS, 0600), 0);
+        const std::string antes = apoio::ler_ficheiro(FICHEIRO_PLANTAS);
+        const apoio::Execucao execucao =
+            executar_com_falha(std::string(NOVA_PLANTA) + "8\n",
+                               {"-P", FICHEIRO_PLANTAS, "-e",
+                                std::string("inject=newfstatat:error=EIO:when=") + caso.quando});
+        EXPECT_TRUE(apoio::termina_com(execucao.saida, "Intervalo de rega (dias): " + caso.fim))
+            << execucao.saida;
+        EXPECT_EQ(execucao.estado, caso.estado);
+        struct stat estado {};
+        ASSERT_EQ(stat(FICHEIRO_PLANTAS, &estado), 0);
+        EXPECT_EQ(estado.st_mode & 07777, 0600u);
+        const std::string depois = apoio::ler_ficheiro(FICHEIRO_PLANTAS);
+        EXPECT_EQ(depois, caso.com_salsa ? antes + "3,Salsa,Petroselinum crispum,01/03/2026,5,100\n"
+                                         : antes);
+        EXPECT_FALSE(apoio::existe("data/plantas.csv.tmp"));
+        EXPECT_FALSE(apoio::existe("data/plantas.csv.bak"));
+    }
+}
+
+// Every look of the start-up that fails otherwise than by finding nothing ends the program where
+// that file's load would begin: the files before it load and print their lines, nothing is
+// written, status 1. A look that a signal interrupts is made again.
+TEST_F(Guarda, AStartUpLookThatFailsEndsTheProgramWhereThatFilesLoadWouldBegin) {
+    precisar_de_strace();
+    struct Caso {
+        const char* nome;
+        const char* caminho; // -P
+        std::string injecao;
+        std::string saida;
+        int estado;
+    };
+    const std::string antes_das_regas = CARREGADAS_PLANTAS;
+    const std::string antes_das_tarefas = std::string(CARREGADAS_PLANTAS) + CARREGADAS_REGAS;
+    const Caso casos[] = {
+        {"the data folder, looked at for its owner", "data", "newfstatat:error=EACCES:when=1",
+         ilegivel(FICHEIRO_PLANTAS), 1},
+        {"a data file, looked at for its owner", FICHEIRO_REGAS, "newfstatat:error=EIO:when=1",
+         antes_das_regas + ilegivel(FICHEIRO_REGAS), 1},
+        {"a data file, read for its links", FICHEIRO_REGAS, "readlink:error=EIO:when=1",
+         antes_das_regas + ilegivel(FICHEIRO_REGAS), 1},
+        {"a data file, looked at for where it leads", FICHEIRO_TAREFAS,
+         "newfstatat:error=EACCES:when=2", antes_das_tarefas + ilegivel(FICHEIRO_TAREFAS), 1},
+        {"a data file, opened to be loaded", FICHEIRO_REGAS, "openat:error=EIO:when=1",
+         antes_das_regas + ilegivel(FICHEIRO_REGAS), 1},
+        {"a data file's open, interrupted", FICHEIRO_PLANTAS, "openat:error=EINTR:when=1",
+         apoio::carregamento() + MENU + SAIDA, 0},
+        {"the data folder's open for its lock, interrupted", "data", "openat:error=EINTR:when=1",
+         apoio::carregamento() + MENU + SAIDA, 0},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        recomecar();
+        const auto antes = apoio::conteudo_da_pasta("data");
+        const apoio::Execucao execucao =
+            executar_com_falha("8\n", {"-P", caso.caminho, "-e", "inject=" + caso.injecao});
+        EXPECT_EQ(execucao.saida, caso.saida);
+        EXPECT_EQ(execucao.estado, caso.estado);
+        if (caso.estado != 0) {
+            EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
+        }
+    }
+}
+
+// A file where the data folder should be is no folder: nothing lies at the data paths, as when
+// there is no data folder, and every save fails to open its first file.
+TEST_F(Guarda, AFileInTheDataFoldersPlaceIsNoFolder) {
+    fs::remove_all("data");
+    apoio::escrever_ficheiro("data", "não é uma pasta\n");
+    const apoio::Execucao execucao = executar(std::string(NOVA_TAREFA) + "8\n");
+    std::string carregamento;
+    for (const char* ficheiro : apoio::FICHEIROS_DADOS) {
+        carregamento += "Ficheiro " + std::string(ficheiro) + " não encontrado. A criar novo...\n";
+    }
+    const std::string falha = sem_abrir(FICHEIRO_PLANTAS);
+    EXPECT_EQ(execucao.saida, carregamento + MENU +
+                                  "Descrição da tarefa: Data prevista (timestamp): "
+                                  "Tarefa criada com sucesso!\n" +
+                                  falha + EM_MEMORIA + MENU + falha + NAO_GUARDADO);
+    EXPECT_EQ(execucao.estado, 1);
+    EXPECT_EQ(apoio::ler_ficheiro("data"), "não é uma pasta\n");
+}
+
+// The waterings are renamed into place first and the plants last, so a save cut between two
+// renames never shows a plant's newer last watering without the watering itself; a rename that
+// fails names its file and leaves no temporary file. Every rename onto the tasks fails here: the
+// waterings' goes first, the plants' never comes.
+TEST_F(Guarda, AFailedRenameNamesItsFileAndStopsTheRenamesAfterIt) {
+    precisar_de_strace();
+    const std::string falha = "Erro ao escrever data/tarefas.csv\n";
+    const apoio::Execucao execucao = executar_com_falha(
+        std::string(NOVA_TAREFA) + NOVA_REGA + NOVA_PLANTA + "8\n",
+        {"-P", "data/tarefas.csv.tmp", "-e", "inject=rename,renameat,renameat2:error=EXDEV"});
+    EXPECT_TRUE(apoio::termina_com(execucao.saida, "Intervalo de rega (dias): " + falha +
+                                                       EM_MEMORIA + MENU + falha + NAO_GUARDADO))
+        << execucao.saida;
+    EXPECT_EQ(execucao.estado, 1);
+    const std::map<std::string, std::string> esperado = {
+        {"plantas.csv", apoio::exemplo("plantas.csv")},
+        {"regas.csv", apoio::exemplo("regas.csv") + LINHA_NOVA_REGA},
+        {"tarefas.csv", apoio::exemplo("tarefas.csv")},
+    };
+    EXPECT_EQ(apoio::conteudo_da_pasta("data"), esperado);
+}
+
+// While the program waits at the menu, data/regas.csv becomes a link that leads where the
+// start-up would have refused to run. The next save writes nothing through it, neither a
+// temporary file nor a copy, and says so; the program goes on, and once the link is gone the
+// save after it creates the file.
+TEST_F(Guarda, ASaveNeverWritesThroughAWayTheStartUpWouldHaveRefused) {
+    struct Caso {
+        const char* nome;
+        bool so_root;
+        std::function<bool()> preparar; // before the program starts; false: skipped here
+        const char* alvo;               // of the link made during the session
+    };
+    int ocupada = -1;
+    const Caso casos[] = {
+        {"a device node", false,
+         [] {
+             fs::create_directory("aparelhos");
+             return mknod("aparelhos/nulo", S_IFCHR | 0666, makedev(1, 3)) == 0;
+         },
+         "../aparelhos/nulo"},
+        {"another data file", false, [] { return true; }, "plantas.csv"},
+        {"another user's folder", true,
+         [] {
+             fs::create_directory("alheia");
+             apoio::escrever_ficheiro("alheia/regas.csv", "1,1,90,100\n");
+             return chown("alheia", 4321, 4321) == 0;
+         },
+         "../alheia/regas.csv"},
+        {"a folder that another running program holds", false,
+         [&ocupada] {
+             fs::create_directory("ocupada");
+             apoio::escrever_ficheiro("ocupada/regas.csv", "1,1,90,100\n");
+             ocupada = open("ocupada", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+             return ocupada >= 0 && flock(ocupada, LOCK_EX | LOCK_NB) == 0;
+         },
+         "../ocupada/regas.csv"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        for (const char* pasta : {"aparelhos", "alheia", "ocupada"}) {
+            fs::remove_all(pasta);
+        }
+        recomecar();
+        if (caso.so_root && geteuid() != 0) {
+            GTEST_SKIP() << "needs root, to give a folder to another user";
+        }
+        if (!caso.preparar()) {
+            std::cout << "skipped here: " << strerror(errno) << "\n";
+            continue;
+        }
+        std::map<std::string, std::string> durante;
+        const apoio::Execucao execucao =
+            conversar(pasta(), {{"Opcao: ",
+                                 [&] {
+                                     fs::remove(FICHEIRO_REGAS);
+                                     fs::create_symlink(caso.alvo, FICHEIRO_REGAS);
+                                     durante = apoio::conteudo_da_pasta(".");
+                                 },
+                                 NOVA_REGA},
+                                {std::string(EM_MEMORIA) + MENU,
+                                 [&] {
+                                     EXPECT_EQ(apoio::conteudo_da_pasta("."), durante)
+                                         << "the failed save wrote";
+                                     fs::remove(FICHEIRO_REGAS);
+                                 },
+                                 "8\n"}});
+        if (ocupada >= 0) {
+            close(ocupada);
+            ocupada = -1;
+        }
+        EXPECT_TRUE(apoio::termina_com(execucao.saida, REGA_REGISTADA + sem_abrir(FICHEIRO_REGAS) +
+                                                           EM_MEMORIA + MENU + SAIDA))
+            << execucao.saida;
+        EXPECT_EQ(execucao.estado, 0);
+        EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_REGAS),
+                  apoio::exemplo("regas.csv") + LINHA_NOVA_REGA);
+        EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_PLANTAS), apoio::exemplo("plantas.csv"));
+    }
+}
+
+// A folder that a data file now links into and that no one holds is locked like the others, and
+// kept while the program runs.
+TEST_F(Guarda, ANewFolderOnTheWayIsLockedAndKept) {
+    fs::create_directory("nova");
+    bool bloqueada = false;
+    const apoio::Execucao execucao =
+        conversar(pasta(), {{"Opcao: ",
+                             [] {
+                                 fs::rename(FICHEIRO_REGAS, "nova/regas.csv");
+                                 fs::create_symlink("../nova/regas.csv", FICHEIRO_REGAS);
+                             },
+                             NOVA_REGA},
+                            {std::string(GUARDADO) + MENU,
+                             [&bloqueada] {
+                                 const int nova = open("nova", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                                 bloqueada = nova >= 0 && flock(nova, LOCK_EX | LOCK_NB) != 0;
+                                 close(nova);
+                             },
+                             "8\n"}});
+    EXPECT_TRUE(bloqueada);
+    EXPECT_TRUE(apoio::termina_com(execucao.saida, std::string(GUARDADO) + MENU + SAIDA))
+        << execucao.saida;
+    EXPECT_EQ(apoio::ler_ficheiro("nova/regas.csv"), apoio::exemplo("regas.csv") + LINHA_NOVA_REGA);
+}
+
+} // namespace
