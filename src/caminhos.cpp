@@ -14,9 +14,11 @@
 
 #include "caminhos.hpp"
 
+#include "regras_texto.hpp"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -117,7 +119,7 @@ void tirar_nome(char* resto, char* nome) {
 // feito and a name, with the slash between them.
 bool juntar(const char* feito, const char* nome, char* destino) {
     const char* const separador = feito[0] == '\0' || strcmp(feito, "/") == 0 ? "" : "/";
-    const int escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%s%s%s", feito, separador, nome);
+    const size_t escritos = juntar_textos(destino, CAPACIDADE_CAMINHO, {feito, separador, nome});
     return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
 }
 
@@ -131,13 +133,13 @@ bool seguir(Caminhada* caminhada, const char* candidato) {
     }
     alvo[tamanho] = '\0';
     static char resto[CAPACIDADE_CAMINHO];
-    const int escritos = snprintf(resto, sizeof resto, "%s%s%s", alvo,
-                                  caminhada->resto[0] != '\0' ? "/" : "", caminhada->resto);
-    if (escritos <= 0 || escritos >= CAPACIDADE_CAMINHO) {
+    const size_t escritos = juntar_textos(
+        resto, sizeof resto, {alvo, caminhada->resto[0] != '\0' ? "/" : "", caminhada->resto});
+    if (escritos == 0 || escritos >= CAPACIDADE_CAMINHO) {
         caminhada->longa = true;
         return false;
     }
-    memcpy(caminhada->resto, resto, static_cast<size_t>(escritos) + 1);
+    memcpy(caminhada->resto, resto, escritos + 1);
     if (alvo[0] == '/') {
         // Walked again from the root: nothing walked so far describes where the walk now is.
         memcpy(caminhada->feito, "/", 2);
@@ -149,13 +151,11 @@ bool seguir(Caminhada* caminhada, const char* candidato) {
 // Joins a link's target to the folder of the link, unless the target is absolute.
 bool juntar_alvo(const char* ligacao, const char* alvo, char* destino) {
     const char* const barra = strrchr(ligacao, '/');
-    int escritos = 0;
-    if (alvo[0] == '/' || barra == nullptr) {
-        escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%s", alvo);
-    } else {
-        escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%.*s/%s",
-                            static_cast<int>(barra - ligacao), ligacao, alvo);
-    }
+    const std::string_view pasta =
+        alvo[0] == '/' || barra == nullptr
+            ? std::string_view()
+            : std::string_view(ligacao, static_cast<size_t>(barra - ligacao + 1));
+    const size_t escritos = juntar_textos(destino, CAPACIDADE_CAMINHO, {pasta, alvo});
     return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
 }
 

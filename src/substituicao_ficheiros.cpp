@@ -16,10 +16,12 @@
 
 #include "atributos_ficheiros.hpp"
 #include "leitura_ficheiros.hpp"
+#include "regras_texto.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -106,9 +108,15 @@ bool sincronizar_sistema(const char* pasta) {
 
 // The name of this number in the series: base+sufixo, then base+sufixo.1, .2 and so on.
 bool formar_nome(const char* base, const char* sufixo, int numero, char* nome) {
-    const int escritos = numero == 0
-                             ? snprintf(nome, CAPACIDADE_CAMINHO, "%s%s", base, sufixo)
-                             : snprintf(nome, CAPACIDADE_CAMINHO, "%s%s.%d", base, sufixo, numero);
+    char numerado[1 + ESPACO_JUNTAR_INTEIRO];
+    char* fim = numerado;
+    if (numero != 0) {
+        *fim++ = '.';
+        fim = juntar_inteiro(fim, numero);
+    }
+    const size_t escritos =
+        juntar_textos(nome, CAPACIDADE_CAMINHO,
+                      {base, sufixo, std::string_view(numerado, static_cast<size_t>(fim - numerado))});
     return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
 }
 
