@@ -49,6 +49,25 @@ enum class Fim {
     falhou, // the links loop, the path grows too long (longa), or a step cannot be looked at
 };
 
+// The paths this module works on, in one area: a walk, a resolution of links and a look at a
+// destination never run at once, so they lie over one another, and a page touched by one is the
+// page the next one uses.
+union Rascunho {
+    struct {
+        Caminhada caminhada;
+        char nome[CAPACIDADE_CAMINHO];
+        char candidato[CAPACIDADE_CAMINHO];
+        char alvo[CAPACIDADE_CAMINHO];  // of a link followed
+        char resto[CAPACIDADE_CAMINHO]; // its target and what was left after it
+    } caminhar;
+    struct {
+        char atual[CAPACIDADE_CAMINHO];
+        char alvo[CAPACIDADE_CAMINHO];
+    } resolver;
+    char pasta[CAPACIDADE_CAMINHO]; // of a destination that does not exist yet
+};
+Rascunho rascunho;
+
 bool copiar_caminho(char* destino, const char* caminho) {
     const size_t tamanho = strnlen(caminho, CAPACIDADE_CAMINHO);
     if (tamanho == CAPACIDADE_CAMINHO) {
@@ -126,15 +145,16 @@ bool juntar(const char* feito, const char* nome, char* destino) {
 // The link at candidato is replaced on the way by its target: resto becomes the target and what
 // was left after the link, and an absolute target starts again from the root.
 bool seguir(Caminhada* caminhada, const char* candidato) {
-    static char alvo[CAPACIDADE_CAMINHO];
+    char* const alvo = rascunho.caminhar.alvo;
     const ssize_t tamanho = ler_ligacao(candidato, alvo);
     if (tamanho < 0) {
         return false;
     }
     alvo[tamanho] = '\0';
-    static char resto[CAPACIDADE_CAMINHO];
-    const size_t escritos = juntar_textos(
-        resto, sizeof resto, {alvo, caminhada->resto[0] != '\0' ? "/" : "", caminhada->resto});
+    char* const resto = rascunho.caminhar.resto;
+    const size_t escritos =
+        juntar_textos(resto, CAPACIDADE_CAMINHO,
+                      {alvo, caminhada->resto[0] != '\0' ? "/" : "", caminhada->resto});
     if (escritos == 0 || escritos >= CAPACIDADE_CAMINHO) {
         caminhada->longa = true;
         return false;
@@ -200,8 +220,8 @@ bool olhar_o_fim(Caminhada* caminhada) {
 // root, before following it.
 Fim caminhar(Caminhada* caminhada, uid_t utilizador) {
     while (caminhada->resto[0] != '\0') {
-        static char nome[CAPACIDADE_CAMINHO];
-        static char candidato[CAPACIDADE_CAMINHO];
+        char* const nome = rascunho.caminhar.nome;
+        char* const candidato = rascunho.caminhar.candidato;
         tirar_nome(caminhada->resto, nome);
         if (nome[0] == '\0' || strcmp(nome, ".") == 0) {
             continue;
@@ -277,12 +297,12 @@ int mesmo_ficheiro(const Identidade& a, const Identidade& b) {
 }
 
 int resolver_ligacoes(const char* caminho, char* destino) {
-    static char atual[CAPACIDADE_CAMINHO];
+    char* const atual = rascunho.resolver.atual;
     if (!copiar_caminho(atual, caminho)) {
         return 0;
     }
     for (int salto = 0; salto <= SALTOS_MAXIMOS; ++salto) {
-        static char alvo[CAPACIDADE_CAMINHO];
+        char* const alvo = rascunho.resolver.alvo;
         const ssize_t tamanho = ler_ligacao(atual, alvo);
         if (tamanho < 0) {
             // Not a link (EINVAL), or nothing there yet (ENOENT): this is the final file.
@@ -317,7 +337,7 @@ void obter_pasta(const char* caminho, char* pasta) {
 
 int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
     const uid_t utilizador = obter_utilizador();
-    static Caminhada caminhada;
+    Caminhada& caminhada = rascunho.caminhar.caminhada;
     if (!comecar(&caminhada, caminho)) {
         return 0;
     }
@@ -359,7 +379,7 @@ int obter_destino(const char* final, Destino* destino) {
         if (errno != ENOENT) {
             return 0;
         }
-        static char pasta[CAPACIDADE_CAMINHO];
+        char* const pasta = rascunho.pasta;
         obter_pasta(final, pasta);
         if (olhar_seguindo(pasta, &estado) != 0) {
             return 0;

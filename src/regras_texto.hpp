@@ -99,7 +99,8 @@ inline char* juntar_texto(char* destino, const char* texto) {
 // with a "%s" for each would: cut to capacidade - 1 bytes, and terminated. Returns the length of
 // the whole join, so that capacidade or more says it was cut. Paths are joined so, without the
 // code of printf.
-size_t juntar_textos(char* destino, size_t capacidade, std::initializer_list<std::string_view> textos);
+size_t juntar_textos(char* destino, size_t capacidade,
+                     std::initializer_list<std::string_view> textos);
 
 // Writes the bytes from inicio up to fim to standard output, as a printf of them would.
 void escrever_saida(const char* inicio, const char* fim);

@@ -60,8 +60,7 @@ TEST(RegrasPartilhadas, TextsAreJoinedIntoABufferAndCutAsSnprintfCutsThem) {
     for (const Caso& caso : casos) {
         char destino[16];
         memset(destino, 'x', sizeof destino);
-        EXPECT_EQ(juntar_textos(destino, caso.capacidade, {"data", "", "/", "plantas"}),
-                  caso.total)
+        EXPECT_EQ(juntar_textos(destino, caso.capacidade, {"data", "", "/", "plantas"}), caso.total)
             << caso.capacidade;
         EXPECT_STREQ(destino, caso.escrito) << caso.capacidade;
         char esperado[16];
