@@ -373,8 +373,9 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
 
 int obter_destino(const char* final, Destino* destino) {
     struct stat estado {};
+    // The name is written only for a file yet to be created, so that the usual look at one that
+    // exists touches no page of it.
     destino->existe = olhar_seguindo(final, &estado) == 0;
-    destino->nome[0] = '\0';
     if (!destino->existe) {
         if (errno != ENOENT) {
             return 0;
@@ -395,7 +396,7 @@ int obter_destino(const char* final, Destino* destino) {
 
 int mesmo_destino(const Destino& a, const Destino& b) {
     return a.existe == b.existe && a.dispositivo == b.dispositivo && a.inode == b.inode &&
-                   strcmp(a.nome, b.nome) == 0
+                   (a.existe || strcmp(a.nome, b.nome) == 0)
                ? 1
                : 0;
 }

@@ -30,12 +30,16 @@ static_assert(1 + TOTAL_FICHEIROS <= MAX_PASTAS_BLOQUEADAS);
 // What the guard found of each data path: the path with its links followed ("" when they could
 // not be), and what it leads to.
 struct CaminhoGuardado {
-    char final[CAPACIDADE_CAMINHO];
+    char* final; // in finais
     bool destino_conhecido;
     Destino destino;
 };
 
 CaminhoGuardado guardados[TOTAL_FICHEIROS];
+
+// The paths with their links followed, each right after the one before it: each still has room
+// for the longest path, and the usual short ones share one page.
+char finais[TOTAL_FICHEIROS * CAPACIDADE_CAMINHO];
 
 // The folders locked besides the data folder, by name, so that the usual case, every file in
 // data, opens nothing more.
@@ -116,6 +120,7 @@ bool recusar_o_mesmo_ficheiro(int indice) {
 
 void guardar_caminho(int indice) {
     CaminhoGuardado& guardado = guardados[indice];
+    guardado.final = indice == 0 ? finais : strchr(guardados[indice - 1].final, '\0') + 1;
     if (resolver_ligacoes(CAMINHOS[indice], guardado.final) == 0) {
         guardado.final[0] = '\0';
     }
