@@ -8,7 +8,8 @@ Usage: bench/medir_programa.py PROGRAM [--vezes N]
 - The read session: full tables (100 plants, 500 waterings, 200 tasks), standard input
   "1\\n4\\n5\\n8\\n" (list the plants, the watering report, the pending tasks, leave). Its
   instructions under callgrind (the same count on every run of the same binary), and its peak
-  resident memory (the median of N runs, address randomisation off when setarch allows).
+  resident memory (the median of N runs, address randomisation off when setarch allows), as
+  wait4 reports it and, exactly, as /proc keeps it (memoria_exata says why the two differ).
 - The change session: from 100 plants, 400 waterings and 100 tasks, 100 waterings (plants 1 to 50
   twice each: the first watering of a plant moves its last-watering day to today, the second does
   not) and 100 new tasks, then option 8. Its wall time (the median of N runs, a fresh copy of the
