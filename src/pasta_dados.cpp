@@ -37,8 +37,9 @@ struct CaminhoGuardado {
 
 CaminhoGuardado guardados[TOTAL_FICHEIROS];
 
-// The paths with their links followed, each right after the one before it: each still has room
-// for the longest path, and the usual short ones share one page.
+// The paths with their links followed, each right after the one before it, written once each and
+// in order by abrir_pasta_dados: each still has room for the longest path, and the usual short
+// ones share one page. A path written again must be the last one, or take room of its own.
 char finais[TOTAL_FICHEIROS * CAPACIDADE_CAMINHO];
 
 // The folders locked besides the data folder, by name, so that the usual case, every file in

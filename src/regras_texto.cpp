@@ -21,7 +21,8 @@ size_t juntar_textos(char* destino, size_t capacidade,
                      std::initializer_list<std::string_view> textos) {
     size_t total = 0;
     for (const std::string_view texto : textos) {
-        if (total < capacidade - 1) {
+        // An empty view may have no bytes at all to point to, not even for memcpy.
+        if (!texto.empty() && total < capacidade - 1) {
             memcpy(destino + total, texto.data(), std::min(texto.size(), capacidade - 1 - total));
         }
         total += texto.size();
