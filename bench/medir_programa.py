@@ -8,7 +8,8 @@ Usage: bench/medir_programa.py PROGRAM [--vezes N]
 - The read session: full tables (100 plants, 500 waterings, 200 tasks), standard input
   "1\\n4\\n5\\n8\\n" (list the plants, the watering report, the pending tasks, leave). Its
   instructions under callgrind (the same count on every run of the same binary), and its peak
-  resident memory (the median of N runs, address randomisation off when setarch allows).
+  resident memory (the median of N runs, address randomisation off when setarch allows), as
+  wait4 reports it and, exactly, as /proc keeps it (memoria_exata says why the two differ).
 - The change session: from 100 plants, 400 waterings and 100 tasks, 100 waterings (plants 1 to 50
   twice each: the first watering of a plant moves its last-watering day to today, the second does
   not) and 100 new tasks, then option 8. Its wall time (the median of N runs, a fresh copy of the
@@ -22,6 +23,8 @@ Needs valgrind and strace. Every scratch folder is removed, also on failure.
 """
 
 import argparse
+import array
+import fcntl
 import os
 import re
 import shutil
@@ -29,6 +32,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import termios
 import time
 
 LEITURA = "1\n4\n5\n8\n"
@@ -131,6 +135,56 @@ def memoria_maxima(programa, dados, entrada, vezes):
     return statistics.median(medidas)
 
 
+# Linux's F_SETPIPE_SZ, which Python's fcntl names only from 3.10 on.
+F_SETPIPE_SZ = 1031
+
+
+def memoria_exata(programa, dados, entrada):
+    """The peak resident memory of one run as /proc keeps it (VmHWM), read while the program
+    waits to write its last output: wait4's figure, which /usr/bin/time prints, reads the kernel's
+    per-CPU page counters without their pending parts, and so runs up to 32 pages a counter low,
+    in steps that a change of a few pages can move. The output goes to a pipe that this script
+    fills, once all but the last write has come, so that the last write waits."""
+    with Pasta(dados) as pasta:
+        saida = subprocess.run([programa], cwd=pasta, input=entrada.encode(),
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+    # The program writes its output out before each read: what follows the last prompt is the
+    # last write.
+    ultima = len(saida) - saida.rfind(b"Opcao: ") - len(b"Opcao: ")
+    with Pasta(dados) as pasta:
+        leitura, escrita = os.pipe()
+        fcntl.fcntl(escrita, F_SETPIPE_SZ, 1 << 20)
+        with open(os.path.join(pasta, "entrada"), "w") as f:
+            f.write(entrada)
+        prefixo = ["setarch", "-R"] if shutil.which("setarch") else []
+        with open(os.path.join(pasta, "entrada")) as f:
+            processo = subprocess.Popen(prefixo + [programa], cwd=pasta, stdin=f, stdout=escrita,
+                                        stderr=subprocess.DEVNULL)
+        contagem = array.array("i", [0])
+        while contagem[0] < len(saida) - ultima and processo.poll() is None:
+            fcntl.ioctl(leitura, termios.FIONREAD, contagem)
+        # A description of its own, so that the program's stays blocking.
+        enchimento = os.open("/proc/self/fd/%d" % escrita, os.O_WRONLY | os.O_NONBLOCK)
+        for bloco in (4096, 1):
+            try:
+                while True:
+                    os.write(enchimento, b"x" * bloco)
+            except BlockingIOError:
+                pass
+        os.close(enchimento)
+        time.sleep(0.5)
+        with open("/proc/%d/status" % processo.pid) as f:
+            pico = next((int(l.split()[1]) for l in f if l.startswith("VmHWM:")), None)
+        if pico is None:
+            raise SystemExit("the program ended before its last write could be held")
+        os.close(escrita)
+        while os.read(leitura, 1 << 20):
+            pass
+        os.close(leitura)
+        processo.wait()
+        return pico
+
+
 def tempo(programa, dados, entrada, vezes):
     medidas = []
     for _ in range(vezes):
@@ -201,6 +255,8 @@ def main():
           % format(instrucoes(programa, cheios, LEITURA), ","))
     print("| Read session, peak resident memory | %d KiB |"
           % memoria_maxima(programa, cheios, LEITURA, a.vezes))
+    print("| Read session, peak resident memory, exact (VmHWM at its last write) | %d KiB |"
+          % memoria_exata(programa, cheios, LEITURA))
     print("| Change session (201 commands), wall time | %.1f ms |"
           % (1000 * tempo(programa, partida, alteracoes, a.vezes)))
     sessao = chamadas(programa, partida, alteracoes)

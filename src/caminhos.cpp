@@ -14,9 +14,11 @@
 
 #include "caminhos.hpp"
 
+#include "regras_texto.hpp"
+
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -51,6 +53,25 @@ enum class Fim {
 bool nada_ali() {
     return e_ausencia(errno);
 }
+
+// The paths this module works on, in one area: a walk, a resolution of links and a look at a
+// destination never run at once, so they lie over one another, and a page touched by one is the
+// page the next one uses.
+union Rascunho {
+    struct {
+        Caminhada caminhada;
+        char nome[CAPACIDADE_CAMINHO];
+        char candidato[CAPACIDADE_CAMINHO];
+        char alvo[CAPACIDADE_CAMINHO];  // of a link followed
+        char resto[CAPACIDADE_CAMINHO]; // its target and what was left after it
+    } caminhar;
+    struct {
+        char atual[CAPACIDADE_CAMINHO];
+        char alvo[CAPACIDADE_CAMINHO];
+    } resolver;
+    char pasta[CAPACIDADE_CAMINHO]; // of a destination that does not exist yet
+};
+Rascunho rascunho;
 
 bool copiar_caminho(char* destino, const char* caminho) {
     const size_t tamanho = strnlen(caminho, CAPACIDADE_CAMINHO);
@@ -122,27 +143,28 @@ void tirar_nome(char* resto, char* nome) {
 // feito and a name, with the slash between them.
 bool juntar(const char* feito, const char* nome, char* destino) {
     const char* const separador = feito[0] == '\0' || strcmp(feito, "/") == 0 ? "" : "/";
-    const int escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%s%s%s", feito, separador, nome);
+    const size_t escritos = juntar_textos(destino, CAPACIDADE_CAMINHO, {feito, separador, nome});
     return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
 }
 
 // The link at candidato is replaced on the way by its target: resto becomes the target and what
 // was left after the link, and an absolute target starts again from the root.
 bool seguir(Caminhada* caminhada, const char* candidato) {
-    static char alvo[CAPACIDADE_CAMINHO];
+    char* const alvo = rascunho.caminhar.alvo;
     const ssize_t tamanho = ler_ligacao(candidato, alvo);
     if (tamanho < 0) {
         return false;
     }
     alvo[tamanho] = '\0';
-    static char resto[CAPACIDADE_CAMINHO];
-    const int escritos = snprintf(resto, sizeof resto, "%s%s%s", alvo,
-                                  caminhada->resto[0] != '\0' ? "/" : "", caminhada->resto);
-    if (escritos <= 0 || escritos >= CAPACIDADE_CAMINHO) {
+    char* const resto = rascunho.caminhar.resto;
+    const size_t escritos =
+        juntar_textos(resto, CAPACIDADE_CAMINHO,
+                      {alvo, caminhada->resto[0] != '\0' ? "/" : "", caminhada->resto});
+    if (escritos == 0 || escritos >= CAPACIDADE_CAMINHO) {
         caminhada->longa = true;
         return false;
     }
-    memcpy(caminhada->resto, resto, static_cast<size_t>(escritos) + 1);
+    memcpy(caminhada->resto, resto, escritos + 1);
     if (alvo[0] == '/') {
         // Walked again from the root: nothing walked so far describes where the walk now is.
         memcpy(caminhada->feito, "/", 2);
@@ -154,13 +176,11 @@ bool seguir(Caminhada* caminhada, const char* candidato) {
 // Joins a link's target to the folder of the link, unless the target is absolute.
 bool juntar_alvo(const char* ligacao, const char* alvo, char* destino) {
     const char* const barra = strrchr(ligacao, '/');
-    int escritos = 0;
-    if (alvo[0] == '/' || barra == nullptr) {
-        escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%s", alvo);
-    } else {
-        escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%.*s/%s",
-                            static_cast<int>(barra - ligacao), ligacao, alvo);
-    }
+    const std::string_view pasta =
+        alvo[0] == '/' || barra == nullptr
+            ? std::string_view()
+            : std::string_view(ligacao, static_cast<size_t>(barra - ligacao + 1));
+    const size_t escritos = juntar_textos(destino, CAPACIDADE_CAMINHO, {pasta, alvo});
     return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
 }
 
@@ -205,8 +225,8 @@ bool olhar_o_fim(Caminhada* caminhada) {
 // root, before following it.
 Fim caminhar(Caminhada* caminhada, uid_t utilizador) {
     while (caminhada->resto[0] != '\0') {
-        static char nome[CAPACIDADE_CAMINHO];
-        static char candidato[CAPACIDADE_CAMINHO];
+        char* const nome = rascunho.caminhar.nome;
+        char* const candidato = rascunho.caminhar.candidato;
         tirar_nome(caminhada->resto, nome);
         if (nome[0] == '\0' || strcmp(nome, ".") == 0) {
             continue;
@@ -286,12 +306,12 @@ int mesmo_ficheiro(const Identidade& a, const Identidade& b) {
 }
 
 int resolver_ligacoes(const char* caminho, char* destino) {
-    static char atual[CAPACIDADE_CAMINHO];
+    char* const atual = rascunho.resolver.atual;
     if (!copiar_caminho(atual, caminho)) {
         return 0;
     }
     for (int salto = 0; salto <= SALTOS_MAXIMOS; ++salto) {
-        static char alvo[CAPACIDADE_CAMINHO];
+        char* const alvo = rascunho.resolver.alvo;
         const ssize_t tamanho = ler_ligacao(atual, alvo);
         if (tamanho < 0) {
             // Not a link (EINVAL), or nothing there yet: this is the final file.
@@ -326,7 +346,7 @@ void obter_pasta(const char* caminho, char* pasta) {
 
 int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
     const uid_t utilizador = obter_utilizador();
-    static Caminhada caminhada;
+    Caminhada& caminhada = rascunho.caminhar.caminhada;
     if (!comecar(&caminhada, caminho)) {
         alheio[0] = '\0';
         return -1;
@@ -364,14 +384,15 @@ int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
 
 int obter_destino(const char* final, Destino* destino) {
     struct stat estado {};
+    // The name is written only for a file yet to be created, so that the usual look at one that
+    // exists touches no page of it.
     destino->existe = olhar_seguindo(final, &estado) == 0;
     destino->modo = estado.st_mode;
-    destino->nome[0] = '\0';
     if (!destino->existe) {
         if (!nada_ali()) {
             return -1;
         }
-        static char pasta[CAPACIDADE_CAMINHO];
+        char* const pasta = rascunho.pasta;
         obter_pasta(final, pasta);
         if (olhar_seguindo(pasta, &estado) != 0) {
             return nada_ali() ? 0 : -1;
@@ -387,7 +408,7 @@ int obter_destino(const char* final, Destino* destino) {
 
 int mesmo_destino(const Destino& a, const Destino& b) {
     return a.existe == b.existe && a.dispositivo == b.dispositivo && a.inode == b.inode &&
-                   strcmp(a.nome, b.nome) == 0
+                   (a.existe || strcmp(a.nome, b.nome) == 0)
                ? 1
                : 0;
 }

@@ -17,6 +17,20 @@ void copiar_texto(char* destino, size_t capacidade, const char* texto) {
     destino[tamanho] = '\0';
 }
 
+size_t juntar_textos(char* destino, size_t capacidade,
+                     std::initializer_list<std::string_view> textos) {
+    size_t total = 0;
+    for (const std::string_view texto : textos) {
+        // An empty view may have no bytes at all to point to, not even for memcpy.
+        if (!texto.empty() && total < capacidade - 1) {
+            memcpy(destino + total, texto.data(), std::min(texto.size(), capacidade - 1 - total));
+        }
+        total += texto.size();
+    }
+    destino[std::min(total, capacidade - 1)] = '\0';
+    return total;
+}
+
 void escrever_saida(const char* inicio, const char* fim) {
     fwrite(inicio, 1, static_cast<size_t>(fim - inicio), stdout);
 }

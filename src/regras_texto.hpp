@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 
 // What one integer scan found.
 enum class Leitura {
@@ -92,6 +94,13 @@ inline char* juntar_inteiro(char* destino, long long valor) {
 inline char* juntar_texto(char* destino, const char* texto) {
     return std::copy_n(texto, strlen(texto), destino);
 }
+
+// Writes the texts one after the other into destino, of capacidade bytes (at least 1), as snprintf
+// with a "%s" for each would: cut to capacidade - 1 bytes, and terminated. Returns the length of
+// the whole join, so that capacidade or more says it was cut. Paths are joined so, without the
+// code of printf.
+size_t juntar_textos(char* destino, size_t capacidade,
+                     std::initializer_list<std::string_view> textos);
 
 // Writes the bytes from inicio up to fim to standard output, as a printf of them would.
 void escrever_saida(const char* inicio, const char* fim);

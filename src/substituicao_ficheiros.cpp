@@ -7,7 +7,9 @@
 // sync (HORTIVANTE_SEM_SINCRONIZAR): there the scratch files need not survive a power loss.
 //
 // Paths and replacements worked on are static, not in call frames: the program keeps to a small
-// stack, and none of these functions is entered again while it runs.
+// stack, and none of these functions is entered again while it runs. The paths lie in one area:
+// the syncs of what a save leaves, a group's renames and the folder of a new file never run at
+// once, and each takes its paths from the first ones.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -16,11 +18,13 @@
 
 #include "atributos_ficheiros.hpp"
 #include "leitura_ficheiros.hpp"
+#include "regras_texto.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -30,6 +34,9 @@ constexpr char SUFIXO_TEMPORARIO[] = ".tmp";
 // The block in which a copy is read: its own, static, so that no call frame holds it.
 constexpr int BLOCO_COPIA = 32768;
 char bloco_copia[BLOCO_COPIA];
+
+// This module's paths: see the top of this file.
+char rascunho[2 + MAX_PASTAS_SINCRONIZADAS][CAPACIDADE_CAMINHO];
 
 #ifdef HORTIVANTE_SEM_SINCRONIZAR
 constexpr bool SINCRONIZAR = false;
@@ -106,9 +113,11 @@ bool sincronizar_sistema(const char* pasta) {
 
 // The name of this number in the series: base+sufixo, then base+sufixo.1, .2 and so on.
 bool formar_nome(const char* base, const char* sufixo, int numero, char* nome) {
-    const int escritos = numero == 0
-                             ? snprintf(nome, CAPACIDADE_CAMINHO, "%s%s", base, sufixo)
-                             : snprintf(nome, CAPACIDADE_CAMINHO, "%s%s.%d", base, sufixo, numero);
+    char numerado[1 + ESPACO_JUNTAR_INTEIRO] = ".";
+    const std::string_view numero_escrito(
+        numerado,
+        numero == 0 ? 0 : static_cast<size_t>(juntar_inteiro(numerado + 1, numero) - numerado));
+    const size_t escritos = juntar_textos(nome, CAPACIDADE_CAMINHO, {base, sufixo, numero_escrito});
     return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
 }
 
@@ -228,11 +237,11 @@ bool juntar_pasta(char (*pastas)[CAPACIDADE_CAMINHO], int* total, const char* pa
 // sincronizar_existentes, so that a build that skips every sync never sets up its buffers.
 bool sincronizar_cada_um(const char* const caminhos[], int total_caminhos,
                          const char* const pastas[], int total_pastas, char* falha) {
-    static char por_sincronizar[MAX_PASTAS_SINCRONIZADAS][CAPACIDADE_CAMINHO];
+    char(*const por_sincronizar)[CAPACIDADE_CAMINHO] = rascunho + 2;
     int total = 0;
     for (int i = 0; i < total_caminhos; ++i) {
-        static char destino[CAPACIDADE_CAMINHO];
-        static char pasta[CAPACIDADE_CAMINHO];
+        char* const destino = rascunho[0];
+        char* const pasta = rascunho[1];
         if (resolver_ligacoes(caminhos[i], destino) == 0 || sincronizar_caminho(destino, 0) != 0) {
             memcpy(falha, caminhos[i], strlen(caminhos[i]) + 1);
             return false;
@@ -323,7 +332,7 @@ int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const 
         return 0;
     }
     substituicao->descritor = descritor;
-    static char pasta[CAPACIDADE_CAMINHO];
+    char* const pasta = rascunho[0];
     obter_pasta(substituicao->destino, pasta);
     const Atribuicao atribuicao = dar_atributos(descritor, pasta, modelo);
     if (atribuicao == Atribuicao::sem_bits) {
@@ -401,11 +410,11 @@ int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha) {
     falha->posicao = -1;
     falha->pasta[0] = '\0';
     // The folder of the renames made since the last sync, and the first of them.
-    static char pendente[CAPACIDADE_CAMINHO];
+    char* const pendente = rascunho[0];
     pendente[0] = '\0';
     int primeira_pendente = 0;
     for (int k = 0; k < total; ++k) {
-        static char pasta[CAPACIDADE_CAMINHO];
+        char* const pasta = rascunho[1];
         obter_pasta(ordem[k]->destino, pasta);
         if (pendente[0] != '\0' && strcmp(pasta, pendente) != 0) {
             if (!sincronizar_renomeacoes(ordem, primeira_pendente, k, pendente, falha)) {
@@ -434,7 +443,7 @@ int copiar_ficheiro(int origem, const Modelo* modelo, const char* copia) {
                        fechar_substituicao(&substituicao) != 0 &&
                        publicar_sem_substituir(&substituicao);
     abandonar_substituicao(&substituicao);
-    static char pasta[CAPACIDADE_CAMINHO];
+    char* const pasta = rascunho[0];
     obter_pasta(substituicao.destino, pasta);
     return feita && sincronizar_pasta(pasta) ? 1 : 0;
 }

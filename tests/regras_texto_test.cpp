@@ -4,6 +4,8 @@
 #include "regras_texto.hpp"
 
 #include <climits>
+#include <cstdio>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -41,6 +43,33 @@ TEST(RegrasPartilhadas, TextsAndNumbersAreJoinedAsPrintfWouldWriteThem) {
     EXPECT_STREQ(campo, "Manj");
     copiar_texto(campo, sizeof campo, "");
     EXPECT_STREQ(campo, "");
+}
+
+TEST(RegrasPartilhadas, TextsAreJoinedIntoABufferAndCutAsSnprintfCutsThem) {
+    struct Caso {
+        size_t capacidade;
+        const char* escrito;
+        size_t total;
+    };
+    const Caso casos[] = {
+        {16, "data/plantas", 12}, // room to spare
+        {13, "data/plantas", 12}, // exactly the terminator's room
+        {12, "data/planta", 12},  // one byte short: cut, and the whole length still told
+        {1, "", 12},              // room for the terminator alone
+    };
+    for (const Caso& caso : casos) {
+        char destino[16];
+        memset(destino, 'x', sizeof destino);
+        EXPECT_EQ(juntar_textos(destino, caso.capacidade, {"data", "", "/", "plantas"}), caso.total)
+            << caso.capacidade;
+        EXPECT_STREQ(destino, caso.escrito) << caso.capacidade;
+        char esperado[16];
+        snprintf(esperado, caso.capacidade, "%s%s%s%s", "data", "", "/", "plantas");
+        EXPECT_STREQ(destino, esperado) << caso.capacidade;
+    }
+    char pasta[8];
+    EXPECT_EQ(juntar_textos(pasta, sizeof pasta, {std::string_view("ab/cd", 3), "x"}), 4U);
+    EXPECT_STREQ(pasta, "ab/x");
 }
 
 } // namespace
