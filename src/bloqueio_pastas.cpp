@@ -62,7 +62,11 @@ Bloqueio bloquear_pasta(const char* pasta) {
     if (total_pastas == MAX_PASTAS_BLOQUEADAS) {
         return fechar_e_responder(descritor, Bloqueio::impossivel);
     }
-    if (flock(descritor, LOCK_EX | LOCK_NB) != 0) {
+    int resultado = -1;
+    do {
+        resultado = flock(descritor, LOCK_EX | LOCK_NB);
+    } while (resultado != 0 && errno == EINTR);
+    if (resultado != 0) {
         return fechar_e_responder(descritor,
                                   errno == EWOULDBLOCK ? Bloqueio::ocupado : Bloqueio::impossivel);
     }
