@@ -147,36 +147,82 @@ void limitar_acl_ao_modo(char* acl, size_t tamanho, mode_t modo) {
     }
 }
 
+// Gives descritor the attribute nome with the value in valor, of tamanho bytes; as fsetxattr, a
+// call interrupted by a signal made again. A file that cannot take it but holds that very value
+// already (a label its file system gave it) has it: nothing is bent.
+bool dar_atributo(int descritor, const char* nome, size_t tamanho) {
+    int resultado = -1;
+    do {
+        resultado = fsetxattr(descritor, nome, valor, tamanho, 0);
+    } while (resultado != 0 && errno == EINTR);
+    if (resultado == 0) {
+        return true;
+    }
+    static char atual[CAPACIDADE_ATRIBUTOS];
+    ssize_t tem = -1;
+    do {
+        tem = fgetxattr(descritor, nome, atual, sizeof atual);
+    } while (tem < 0 && errno == EINTR);
+    return tem == static_cast<ssize_t>(tamanho) && memcmp(atual, valor, tamanho) == 0;
+}
+
+// Takes from descritor the ACL its folder's default gave it. True when it has none now.
+bool tirar_acl(int descritor) {
+    int resultado = -1;
+    do {
+        resultado = fremovexattr(descritor, ACL_DE_ACESSO);
+    } while (resultado != 0 && errno == EINTR);
+    return resultado == 0 || sem_atributo(errno);
+}
+
 // The file was created with MODO_CRIACAO, which limited an ACL it took from its folder's default
 // more than a plain create would have: that ACL is laid again, limited by the mode of a plain
 // create, and the kernel derives the bits from it. Without a default ACL, the umask applies.
 Atribuicao dar_bits_de_criacao(int descritor, const char* pasta) {
     const ssize_t tamanho = ler_atributo(pasta, ACL_POR_OMISSAO);
     if (tamanho < 0 && !sem_atributo(errno)) {
-        return Atribuicao::modelo_ilegivel;
+        return Atribuicao::incompleta;
     }
     if (tamanho > 0) {
         limitar_acl_ao_modo(valor, static_cast<size_t>(tamanho), MODO_CRIACAO_SIMPLES);
-        if (fsetxattr(descritor, ACL_DE_ACESSO, valor, static_cast<size_t>(tamanho), 0) == 0) {
-            return Atribuicao::feita;
-        }
+        return dar_atributo(descritor, ACL_DE_ACESSO, static_cast<size_t>(tamanho))
+                   ? Atribuicao::feita
+                   : Atribuicao::incompleta;
     }
     return mudar_bits(descritor, MODO_CRIACAO_SIMPLES & ~ler_mascara()) ? Atribuicao::feita
                                                                         : Atribuicao::sem_bits;
 }
 
-// Owner and group of the model. True when the group was kept.
-bool dar_dono(int descritor, const struct stat& estado) {
-    if (fchown(descritor, estado.st_uid, estado.st_gid) == 0) {
-        return true;
+// What became of the model's owner and group.
+enum class Dono { mantido, sem_grupo, falhou };
+
+int mudar_dono(int descritor, uid_t dono, gid_t grupo) {
+    int resultado = -1;
+    do {
+        resultado = fchown(descritor, dono, grupo);
+    } while (resultado != 0 && errno == EINTR);
+    return resultado;
+}
+
+// Owner and group of the model. Only the lack of a right (EPERM) is a harmless refusal: any other
+// failure is no answer.
+Dono dar_dono(int descritor, const struct stat& estado) {
+    if (mudar_dono(descritor, estado.st_uid, estado.st_gid) == 0) {
+        return Dono::mantido;
+    }
+    if (errno != EPERM) {
+        return Dono::falhou;
     }
     // Only a privileged process may give a file away, but the group may still be one of ours.
-    return fchown(descritor, static_cast<uid_t>(-1), estado.st_gid) == 0;
+    if (mudar_dono(descritor, static_cast<uid_t>(-1), estado.st_gid) == 0) {
+        return Dono::mantido;
+    }
+    return errno == EPERM ? Dono::sem_grupo : Dono::falhou;
 }
 
 // Every extended attribute of the model that descritor will take. An ACL that the new file got
 // from its folder's default, and that the model does not have, is taken away. False when the
-// model's attributes could not be read.
+// model's attributes could not be read, or the file could not be given them.
 bool copiar_atributos_estendidos(int descritor, const char* modelo, bool grupo_mantido) {
     const ssize_t total = listar_atributos(modelo);
     if (total < 0 && errno != ENOTSUP) {
@@ -197,14 +243,11 @@ bool copiar_atributos_estendidos(int descritor, const char* modelo, bool grupo_m
         if (acl && !grupo_mantido) {
             igualar_grupo_aos_outros(valor, static_cast<size_t>(tamanho));
         }
-        if (fsetxattr(descritor, nome, valor, static_cast<size_t>(tamanho), 0) != 0) {
-            // Not every file system or process may set every attribute.
+        if (!dar_atributo(descritor, nome, static_cast<size_t>(tamanho))) {
+            return false;
         }
     }
-    if (!com_acl && fremovexattr(descritor, ACL_DE_ACESSO) != 0) {
-        // There was none, as usual.
-    }
-    return true;
+    return com_acl || tirar_acl(descritor);
 }
 
 } // namespace
@@ -213,7 +256,11 @@ Atribuicao dar_atributos(int descritor, const char* pasta, const Modelo* modelo)
     if (modelo == nullptr) {
         return dar_bits_de_criacao(descritor, pasta);
     }
-    const bool grupo_mantido = dar_dono(descritor, modelo->estado);
+    const Dono dono = dar_dono(descritor, modelo->estado);
+    if (dono == Dono::falhou) {
+        return Atribuicao::sem_bits;
+    }
+    const bool grupo_mantido = dono == Dono::mantido;
     mode_t bits = modelo->estado.st_mode & BITS_PERMISSAO;
     if (!grupo_mantido) {
         bits = (bits & ~BITS_GRUPO) | (bits & BITS_OUTROS) << DESLOCAMENTO_GRUPO;
@@ -223,5 +270,5 @@ Atribuicao dar_atributos(int descritor, const char* pasta, const Modelo* modelo)
     }
     return copiar_atributos_estendidos(descritor, modelo->caminho, grupo_mantido)
                ? Atribuicao::feita
-               : Atribuicao::modelo_ilegivel;
+               : Atribuicao::incompleta;
 }

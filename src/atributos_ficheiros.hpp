@@ -14,10 +14,12 @@ constexpr mode_t MODO_CRIACAO = 0600;
 
 // What became of the attributes that dar_atributos gives.
 enum class Atribuicao {
-    feita,           // the file has them
-    sem_bits,        // its permission bits could not be set
-    modelo_ilegivel, // the model's extended attributes or ACL (or, without a model, the
-                     // folder's default ACL) could not be read whole: the file lacks some
+    feita,    // the file has them
+    sem_bits, // its owner (for a reason other than the lack of a right) or its permission bits
+              // could not be set
+    incompleta, // the model's extended attributes or ACL (or, without a model, the folder's
+                // default ACL) could not be read whole, or the file could not be given them:
+                // the file lacks some
 };
 
 // The file whose attributes a new file takes: its path, and what stat found there.
@@ -27,11 +29,12 @@ struct Modelo {
 };
 
 // Gives descritor, a file just created with MODO_CRIACAO in the folder pasta, its final
-// attributes. With a model: its owner and group
-// where the process may set them, and when the group cannot be kept, the group gets the bits that
-// others have; its permission bits; then its extended attributes and ACL, where the file system
-// and the process take them, the rest passed over. Without one (modelo null): what a plain create
-// of mode 0666 gives there, that is the folder's default ACL, or else 0666 less the umask. Only a
-// file system without attributes and an attribute removed while it is read count as none: any
-// other failure to read them is modelo_ilegivel, never an empty set.
+// attributes. With a model: its owner and group where the process has the right to set them, and
+// when the group cannot be kept, the group gets the bits that others have; its permission bits;
+// then its extended attributes and ACL. Without one (modelo null): what a plain create of mode
+// 0666 gives there, that is the folder's default ACL, or else 0666 less the umask. Only a file
+// system without attributes and an attribute removed while it is read count as none: any other
+// failure to read them, and any failure to give one that the file does not hold already, is
+// incompleta, never an empty set. A change of owner or group that fails for any reason but the
+// lack of a right (EPERM) is sem_bits, like bits that cannot be set.
 Atribuicao dar_atributos(int descritor, const char* pasta, const Modelo* modelo);

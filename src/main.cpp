@@ -15,6 +15,7 @@
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
+#include "saida_padrao.hpp"
 #include "sinais_sessao.hpp"
 #include "utils.hpp"
 
@@ -224,6 +225,7 @@ int main() {
     // A limit on file sizes must fail a write, which the save reports, not kill the program with
     // a temporary file left behind.
     signal(SIGXFSZ, SIG_IGN);
+    abrir_saida_padrao();
     reter_sinais();
     abrir_entrada_padrao();
     if (abrir_pasta_dados() == 0) {

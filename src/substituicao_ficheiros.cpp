@@ -339,7 +339,7 @@ int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const 
         abandonar_substituicao(substituicao);
         return 0;
     }
-    substituicao->incompleta = atribuicao == Atribuicao::modelo_ilegivel;
+    substituicao->incompleta = atribuicao == Atribuicao::incompleta;
     return 1;
 }
 
@@ -365,7 +365,14 @@ void adiantar_escrita(Substituicao* substituicao) {
 #ifdef HORTIVANTE_SEM_SINCRONIZAR
     (void)substituicao;
 #else
-    sync_file_range(substituicao->descritor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    int resultado = -1;
+    do {
+        resultado = sync_file_range(substituicao->descritor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    } while (resultado != 0 && errno == EINTR);
+    // The kernel refused to write the file out: whatever made it refuse may cost the bytes.
+    if (resultado != 0) {
+        substituicao->incompleta = true;
+    }
 #endif
 }
 

@@ -32,8 +32,9 @@ struct Substituicao {
     int descritor;                       // of the temporary file; -1 once closed
     bool renomeada;                      // the new file is in place
     bool duradoura;                      // and its folder is synced: a power loss keeps it
-    bool incompleta;                     // the model's attributes could not be read: it is
-                                         // never written, closed as done, nor put in place
+    bool incompleta;                     // the model's attributes could not be read or given,
+                                         // or the kernel would not write it out: it is never
+                                         // written, closed as done, nor put in place
     char destino[CAPACIDADE_CAMINHO];    // the file that receives the bytes, links resolved
     char temporario[CAPACIDADE_CAMINHO]; // empty when no temporary file lies there
 };
@@ -63,7 +64,8 @@ int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const 
 int escrever_substituicao(Substituicao* substituicao, const char* bytes, size_t tamanho);
 
 // Has the kernel start writing the temporary file out, so that the syncs of several files that
-// follow overlap. Nothing is promised, so nothing can fail.
+// follow overlap. When the kernel refuses (an I/O error, no memory, no space), the replacement
+// becomes incompleta: every step after this fails.
 void adiantar_escrita(Substituicao* substituicao);
 
 // Puts the temporary file on the disk and closes it, noting the identity that the final file

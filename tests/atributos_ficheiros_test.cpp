@@ -96,7 +96,7 @@ class AtributosFicheiros : public testing::Test {
             return 1;
         case Atribuicao::sem_bits:
             return 0;
-        case Atribuicao::modelo_ilegivel:
+        case Atribuicao::incompleta:
             return 2;
         }
         return -1;

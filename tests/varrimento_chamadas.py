@@ -325,12 +325,19 @@ def tipo_de(cenario, ref, chamada, falha):
         return "livre"
     if chamada.nome == "fchown" and falha == "EPERM":
         return "livre"
+    if _abre_pasta(chamada) and falha == "EACCES" and chamada.papel != "arranque":
+        return "livre"  # a folder that may not be read is synced through its file system
     if falha == "ENOTSUP" and chamada.nome in CHAMADAS_ATRIBUTOS | {"fremovexattr",
                                                                      "removexattr"}:
         return "livre"
     if chamada.papel == "arranque":
         return "arranque"
     return "gravacao" if chamada.operacao is not None else "livre"
+
+
+def _abre_pasta(chamada):
+    """Whether the call opens a folder, as a save does to sync it."""
+    return chamada.nome in ("openat", "open") and "O_DIRECTORY" in chamada.texto
 
 
 def mensagem_esperada(cenario, chamada, falha, tipo):
@@ -498,7 +505,10 @@ def _julgar_gravacao(cenario, ref, chamada, ponto, saida, estado):
     if mensagens[:i] != esperadas[:i]:
         raise Mau("messages before the failure %r, expected %r" % (mensagens[:i], esperadas[:i]))
     esperada = mensagem_esperada(cenario, chamada, ponto.falha, "gravacao")
-    if esperada and not (mensagens[i] + "\n").startswith(esperada):
+    # Attributes read for the copy of a file another program changed fail that copy: its own
+    # message stands for the save's.
+    copia = chamada.nome in CHAMADAS_ATRIBUTOS and mensagens[i].startswith("Erro ao criar a cópia ")
+    if esperada and not copia and not (mensagens[i] + "\n").startswith(esperada):
         raise Mau("the failing save printed %r, expected %r" % (mensagens[i], esperada))
     ultima = i == len(esperadas) - 1
     if estado != (1 if ultima else 0):
