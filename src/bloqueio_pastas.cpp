@@ -86,7 +86,10 @@ int pasta_bloqueada(const char* pasta) {
     do {
         resultado = stat(pasta, &estado);
     } while (resultado != 0 && errno == EINTR);
-    return resultado == 0 && ja_bloqueada(estado) ? 1 : 0;
+    if (resultado != 0) {
+        return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+    }
+    return ja_bloqueada(estado) ? 1 : 0;
 }
 
 void libertar_pastas() {

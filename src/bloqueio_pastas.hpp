@@ -21,7 +21,7 @@ enum class Bloqueio {
 Bloqueio bloquear_pasta(const char* pasta);
 
 // 1 when the folder at pasta (links followed) is one that bloquear_pasta holds; 0 when it is
-// not, or cannot be looked at. Opens nothing.
+// not, or nothing lies there; -1 when it cannot be looked at. Opens nothing.
 int pasta_bloqueada(const char* pasta);
 
 // Gives up every lock that bloquear_pasta took.

@@ -216,15 +216,21 @@ bool aceitar_de_novo(int indice) {
     static char pasta[CAPACIDADE_CAMINHO];
     obter_pasta(revisto.final, pasta);
     // Known by its identity, not its name: a folder put in place of a locked one is not locked.
-    if (pasta_bloqueada(pasta) == 0) {
+    const int bloqueada = pasta_bloqueada(pasta);
+    if (bloqueada < 0) {
+        return false;
+    }
+    if (bloqueada == 0) {
         const Bloqueio bloqueio = bloquear_pasta(pasta);
         if (bloqueio != Bloqueio::tomado && bloqueio != Bloqueio::sem_pasta) {
             return false;
         }
     }
+    // Another path whose way cannot be looked at may lead here as well as anywhere.
     for (int outro = 0; outro < TOTAL_FICHEIROS; ++outro) {
-        if (outro != indice && guardar_caminho(outro, &outro_revisto) &&
-            conhecer_destino(&outro_revisto) && repetido(revisto, outro_revisto)) {
+        if (outro != indice &&
+            (!guardar_caminho(outro, &outro_revisto) || !conhecer_destino(&outro_revisto) ||
+             repetido(revisto, outro_revisto))) {
             return false;
         }
     }

@@ -351,7 +351,9 @@ def mensagem_esperada(cenario, chamada, falha, tipo):
     if tipo == "gravacao" and chamada.caminho and ".bak" in chamada.caminho and olhar:
         return "Erro ao criar a cópia "
     if tipo == "gravacao" and dados and chamada.substitui and chamada.por_caminho:
-        return "Erro ao abrir %s para escrita\n" % dados
+        # The save of one file looks at the ways to the others too, to tell they are not one
+        # file: such a look fails the file whose save made it.
+        return "Erro ao abrir data/"
     if tipo == "gravacao" and dados and chamada.substitui and chamada.nome in CHAMADAS_ATRIBUTOS:
         return "Erro ao escrever %s\n" % dados
     return None
