@@ -31,7 +31,7 @@ const char* const PLANTAS = "data/plantas.csv";
 const char* const REGAS = "data/regas.csv";
 const char* const TAREFAS = "data/tarefas.csv";
 // The UTF-8 byte-order mark that a spreadsheet puts before a "CSV UTF-8" file's text.
-const std::string MARCA = "\xEF\xBB\xBF";
+constexpr char MARCA[] = "\xEF\xBB\xBF";
 
 class FicheirosDados : public testing::Test {
   protected:

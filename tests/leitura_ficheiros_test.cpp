@@ -56,7 +56,7 @@ TEST(LeitorBlocos, ARefusedReadEndsTheFileAndIsNoted) {
 }
 
 // A spreadsheet's "CSV UTF-8" begins with this mark: no part of the text.
-const std::string MARCA = "\xEF\xBB\xBF";
+constexpr char MARCA[] = "\xEF\xBB\xBF";
 
 // Every byte the reader takes from the file at caminho, each checked against the offset it stands
 // at in the file.
@@ -86,9 +86,9 @@ TEST(LeitorBlocos, PassesOverAByteOrderMarkAtTheStartOfAFile) {
     for (const Caso& caso : {
              Caso{MARCA + linhas, linhas},
              Caso{MARCA, ""},
-             Caso{MARCA + "\n\n7", "\n\n7"},
-             Caso{MARCA + MARCA + "7", MARCA + "7"},
-             Caso{"7" + MARCA, "7" + MARCA},
+             Caso{std::string(MARCA) + "\n\n7", "\n\n7"},
+             Caso{std::string(MARCA) + MARCA + "7", std::string(MARCA) + "7"},
+             Caso{std::string("7") + MARCA, std::string("7") + MARCA},
              Caso{"\xEF\xBB", "\xEF\xBB"},
              Caso{"\xEF", "\xEF"},
              Caso{std::string("\xEF\xBB") + "7\n", std::string("\xEF\xBB") + "7\n"},
@@ -122,7 +122,7 @@ TEST(LeitorBlocos, PassesOverAByteOrderMarkAtTheStartOfAFile) {
 
 TEST(LeitorBlocos, CountsTheLinesOfAMarkedFileFromItsFirstRecord) {
     apoio::PastaTemporaria pasta;
-    const std::string ficheiro = MARCA + "\n\n1,x\nmau";
+    const std::string ficheiro = std::string(MARCA) + "\n\n1,x\nmau";
     apoio::escrever_ficheiro("marcado", ficheiro);
     const int descritor = open("marcado", O_RDONLY);
     char bloco[4];

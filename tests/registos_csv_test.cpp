@@ -105,12 +105,12 @@ TEST(RegistosCsv, AByteOrderMarkAtTheStartIsPassedOverAndNowhereElse) {
     };
     for (const Caso& caso : {
              Caso{"a mark, then a record", marca + rosa, "aceite ", "planta 1|Rosa|R|d|3|100\n"},
-             Caso{"a mark, then blank lines", marca + "\r\n\n" + rosa, "aceite ",
+             Caso{"a mark, then blank lines", "\xEF\xBB\xBF\r\n\n"s + rosa, "aceite ",
                   "planta 1|Rosa|R|d|3|100\n"},
              Caso{"only the mark", marca, "", ""},
              Caso{"a mark, then a header line",
-                  marca + "id,nome,especie,data,intervalo,ultima\n" + rosa, "ilegivel ", ""},
-             Caso{"two marks", marca + marca + rosa, "ilegivel ", ""},
+                  "\xEF\xBB\xBFid,nome,especie,data,intervalo,ultima\n"s + rosa, "ilegivel ", ""},
+             Caso{"two marks", "\xEF\xBB\xBF\xEF\xBB\xBF"s + rosa, "ilegivel ", ""},
              Caso{"a mark cut short", "\xEF\xBB" + rosa, "ilegivel ", ""},
              Caso{"one byte of a mark", "\xEF", "ilegivel ", ""},
              Caso{"a mark before the second record", rosa + marca + "2,Cacto,C,d,4,90\n",
