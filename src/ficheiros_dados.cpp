@@ -46,8 +46,8 @@ static_assert(std::all_of(std::begin(REGISTOS), std::end(REGISTOS), [](const cha
            CAPACIDADE_CONTAGEM;
 }));
 
-// Each file's bytes as this run last read or wrote them. A full table fits, so these buffers also
-// serve as the blocks in which a larger, hand-edited file is read.
+// Each file's bytes as this run last read (after any byte-order mark) or wrote them. A full table
+// fits, so these buffers also serve as the blocks in which a larger, hand-edited file is read.
 char bytes_plantas[BYTES_PLANTAS];
 char bytes_regas[BYTES_REGAS];
 char bytes_tarefas[BYTES_TAREFAS];

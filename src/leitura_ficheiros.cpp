@@ -20,6 +20,20 @@ namespace {
 
 constexpr int BLOCO_LINHAS = 4096;
 
+// The UTF-8 byte-order mark, which a spreadsheet puts before the text of a file it saves as
+// "CSV UTF-8". It is no data: at the start of a file it is passed over.
+constexpr char MARCA_UTF8[] = {'\xEF', '\xBB', '\xBF'};
+constexpr int TAMANHO_MARCA = sizeof MARCA_UTF8;
+
+bool comeca_pela_marca(const char* bytes, int tamanho) {
+    return tamanho >= TAMANHO_MARCA && memcmp(bytes, MARCA_UTF8, TAMANHO_MARCA) == 0;
+}
+
+// Whether these few bytes may still turn out to be the mark, once more of the file is read.
+bool inicio_da_marca(const char* bytes, int tamanho) {
+    return tamanho < TAMANHO_MARCA && memcmp(bytes, MARCA_UTF8, static_cast<size_t>(tamanho)) == 0;
+}
+
 // The block in which contar_linha reads: static, so that no call frame holds it.
 char bloco_linhas[BLOCO_LINHAS];
 
@@ -43,16 +57,26 @@ struct DentroDoLeitor {
         leitor.posicao = 0;
         leitor.fim = fim;
         leitor.inicio = 0;
+        leitor.marca = 0;
         leitor.terminado = terminado;
         leitor.erro = false;
         return leitor;
     }
 
-    // Reads the next block. Called when every byte of the block has been taken.
-    static int ler_bloco_novo(LeitorBlocos* leitor) {
-        if (leitor->terminado) {
-            return EOF;
-        }
+    // Bytes in memory that begin with the mark are scanned from the byte after it.
+    static LeitorBlocos abrir_bytes(const char* bytes, int tamanho) {
+        const int marca = comeca_pela_marca(bytes, tamanho) ? TAMANHO_MARCA : 0;
+        // Never written through: a reader that has met its end reads no block.
+        LeitorBlocos leitor =
+            abrir(-1, const_cast<char*>(bytes + marca), tamanho - marca, tamanho - marca, true);
+        leitor.inicio = marca;
+        leitor.marca = marca;
+        return leitor;
+    }
+
+    // Reads more of the file once every byte of the block has been taken. False at its end or
+    // when the read failed.
+    static bool encher(LeitorBlocos* leitor) {
         // While there is room the file is kept whole; once the buffer is full, blocks replace it.
         if (leitor->fim == leitor->capacidade) {
             leitor->inicio += leitor->fim;
@@ -64,9 +88,41 @@ struct DentroDoLeitor {
         if (lidos <= 0) {
             leitor->terminado = true;
             leitor->erro = lidos < 0;
-            return EOF;
+            return false;
         }
         leitor->fim += static_cast<int>(lidos);
+        return true;
+    }
+
+    // The first bytes of the file, a mark before them passed over: the block then holds the file
+    // from the byte after the mark, and the offsets stay the file's. A read that ends inside what
+    // may yet be the mark is followed by another, as far as the buffer holds. False when no byte
+    // follows.
+    static bool encher_inicio(LeitorBlocos* leitor) {
+        bool lido = encher(leitor);
+        while (lido && leitor->fim < leitor->capacidade &&
+               inicio_da_marca(leitor->bloco, leitor->fim)) {
+            lido = encher(leitor);
+        }
+        if (!comeca_pela_marca(leitor->bloco, leitor->fim)) {
+            return leitor->fim > 0;
+        }
+        leitor->fim -= TAMANHO_MARCA;
+        memmove(leitor->bloco, leitor->bloco + TAMANHO_MARCA, static_cast<size_t>(leitor->fim));
+        leitor->inicio = TAMANHO_MARCA;
+        leitor->marca = TAMANHO_MARCA;
+        return leitor->fim > 0 || encher(leitor);
+    }
+
+    // Reads the next block. Called when every byte of the block has been taken.
+    static int ler_bloco_novo(LeitorBlocos* leitor) {
+        if (leitor->terminado) {
+            return EOF;
+        }
+        const bool primeiro = leitor->inicio == 0 && leitor->fim == 0;
+        if (!(primeiro ? encher_inicio(leitor) : encher(leitor))) {
+            return EOF;
+        }
         return static_cast<unsigned char>(leitor->bloco[leitor->posicao++]);
     }
 
@@ -93,7 +149,8 @@ struct DentroDoLeitor {
     }
 
     static int tamanho_inteiro(const LeitorBlocos* leitor) {
-        return leitor->terminado && !leitor->erro && leitor->inicio == 0 ? leitor->fim : -1;
+        return leitor->terminado && !leitor->erro && leitor->inicio == leitor->marca ? leitor->fim
+                                                                                     : -1;
     }
 
     static bool falhou(const LeitorBlocos* leitor) {
@@ -230,8 +287,7 @@ LeitorBlocos abrir_leitor(int descritor, char* bloco, int capacidade) {
 }
 
 LeitorBlocos abrir_leitor_bytes(const char* bytes, int tamanho) {
-    // Never written through: a reader that has met its end reads no block.
-    return DentroDoLeitor::abrir(-1, const_cast<char*>(bytes), tamanho, tamanho, true);
+    return DentroDoLeitor::abrir_bytes(bytes, tamanho);
 }
 
 int tomar_byte(LeitorBlocos* leitor) {

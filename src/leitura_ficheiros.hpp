@@ -59,8 +59,10 @@ int contar_linha(int descritor, long long deslocamento);
 // A file read block by block into the caller's buffer, so that a file of any size is scanned in
 // bounded memory; or bytes in memory, scanned alike. A block is refilled only once every byte of
 // it has been taken, so a value that straddles two blocks is read as if the file were one piece.
-// While the file fits in the buffer, it lies there whole, from its first byte. Its state is this
-// module's alone: the functions below are the only way to it.
+// A UTF-8 byte-order mark (EF BB BF) at the very start is passed over, as no part of the text;
+// anywhere else, or cut short, its bytes are read as they lie. While the file fits in the buffer,
+// it lies there whole, from its first byte after any such mark. Its state is this module's alone:
+// the functions below are the only way to it.
 struct LeitorBlocos {
   private:
     friend struct DentroDoLeitor;
@@ -70,11 +72,13 @@ struct LeitorBlocos {
     int posicao = 0;       // the next byte to take
     int fim = 0;           // the bytes of the file in bloco
     long long inicio = 0;  // the offset in the file of bloco[0]
+    int marca = 0;         // the bytes of the mark passed over at the start: 0 or 3
     bool terminado = true; // the end of the file was met
     bool erro = false;     // a read failed: taken as the end of the file
 };
 
-// Starts the reading of an open file from its current offset, with this buffer.
+// Starts the reading of an open file from its current offset, with this buffer. A buffer of fewer
+// than three bytes cannot hold the mark: it reads one as it lies.
 LeitorBlocos abrir_leitor(int descritor, char* bloco, int capacidade);
 
 // Starts the scan of tamanho bytes in memory, as if they were a whole file.
@@ -97,8 +101,8 @@ Leitura ler_numero(LeitorBlocos* leitor, int* valor);
 // The offset in the file of the next byte to take.
 long long posicao_no_ficheiro(const LeitorBlocos* leitor);
 
-// When the file, read to its end, lies whole in the buffer from its first byte: its size, its
-// bytes being the buffer's first ones. -1 when it does not.
+// When the file, read to its end, lies whole in the buffer: its size after any mark, those bytes
+// being the buffer's first ones. -1 when it does not.
 int tamanho_inteiro_no_bloco(const LeitorBlocos* leitor);
 
 // Whether a read of the file failed, which ended it early.

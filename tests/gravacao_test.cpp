@@ -66,34 +66,60 @@ void PrintTo(const Comando& comando, std::ostream* saida) {
     *saida << comando.nome;
 }
 
-class CadaComando : public Gravacao, public testing::WithParamInterface<Comando> {};
+// The bytes before each file's text: none, or the byte-order mark that a spreadsheet's "CSV UTF-8"
+// begins with, which loading passes over.
+class CadaComando : public Gravacao, public testing::WithParamInterface<Comando> {
+  protected:
+    // A file whose bytes a command does not change keeps its inode and its change time, and
+    // its leading bytes; a session that changes nothing leaves even the folder untouched; a file
+    // rewritten begins with its first line.
+    void verificar_reescritos(const std::string& inicio) {
+        const Comando& comando = GetParam();
+        std::vector<std::string> textos;
+        for (const char* ficheiro : NOMES_DADOS) {
+            const std::string caminho = std::string("data/") + ficheiro;
+            textos.push_back(apoio::ler_ficheiro(caminho));
+            apoio::escrever_ficheiro(caminho, inicio + textos.back());
+        }
+        // The files hold what the program itself writes: loading and leaving must keep them so.
+        ASSERT_EQ(executar("8\n").estado, 0);
+        ASSERT_EQ(apoio::ler_ficheiro(FICHEIRO_PLANTAS), inicio + plantas());
+        std::vector<Marca> antes;
+        std::transform(
+            std::begin(NOMES_DADOS), std::end(NOMES_DADOS), std::back_inserter(antes),
+            [](const char* ficheiro) { return marcar(std::string("data/") + ficheiro); });
+        const Marca pasta_antes = marcar("data");
+        const auto conteudo_antes = apoio::conteudo_da_pasta("data");
 
-// A file whose bytes a command does not change keeps its inode and its change time, and a session
-// that changes nothing leaves even the folder untouched.
-TEST_P(CadaComando, RewritesOnlyTheFilesWhoseBytesChange) {
-    const Comando& comando = GetParam();
-    // The files hold what the program itself writes: loading and leaving must keep them so.
-    ASSERT_EQ(executar("8\n").estado, 0);
-    ASSERT_EQ(apoio::ler_ficheiro(FICHEIRO_PLANTAS), plantas());
-    std::vector<Marca> antes;
-    std::transform(std::begin(NOMES_DADOS), std::end(NOMES_DADOS), std::back_inserter(antes),
-                   [](const char* ficheiro) { return marcar(std::string("data/") + ficheiro); });
-    const Marca pasta_antes = marcar("data");
-    const auto conteudo_antes = apoio::conteudo_da_pasta("data");
-
-    const apoio::Execucao execucao = executar(comando.entrada);
-    EXPECT_EQ(execucao.estado, 0) << execucao.saida;
-    std::vector<std::string> reescritos;
-    for (size_t i = 0; i < std::size(NOMES_DADOS); ++i) {
-        if (!(marcar(std::string("data/") + NOMES_DADOS[i]) == antes[i])) {
-            reescritos.emplace_back(NOMES_DADOS[i]);
+        const apoio::Execucao execucao = executar(comando.entrada);
+        EXPECT_EQ(execucao.estado, 0) << execucao.saida;
+        std::vector<std::string> reescritos;
+        for (size_t i = 0; i < std::size(NOMES_DADOS); ++i) {
+            const std::string caminho = std::string("data/") + NOMES_DADOS[i];
+            const std::string bytes = apoio::ler_ficheiro(caminho);
+            if (!(marcar(caminho) == antes[i])) {
+                reescritos.emplace_back(NOMES_DADOS[i]);
+                // No command here changes a file's first line.
+                const std::string primeira = textos[i].substr(0, textos[i].find('\n') + 1);
+                EXPECT_EQ(bytes.substr(0, primeira.size()), primeira) << caminho;
+            } else {
+                EXPECT_EQ(bytes, inicio + textos[i]) << caminho;
+            }
+        }
+        EXPECT_EQ(reescritos, comando.reescritos);
+        if (comando.reescritos.empty()) {
+            EXPECT_TRUE(marcar("data") == pasta_antes);
+            EXPECT_EQ(apoio::conteudo_da_pasta("data"), conteudo_antes);
         }
     }
-    EXPECT_EQ(reescritos, comando.reescritos);
-    if (comando.reescritos.empty()) {
-        EXPECT_TRUE(marcar("data") == pasta_antes);
-        EXPECT_EQ(apoio::conteudo_da_pasta("data"), conteudo_antes);
-    }
+};
+
+TEST_P(CadaComando, RewritesOnlyTheFilesWhoseBytesChange) {
+    verificar_reescritos("");
+}
+
+TEST_P(CadaComando, AfterAByteOrderMarkRewritesOnlyTheFilesWhoseTablesChangeAndDropsTheirMark) {
+    verificar_reescritos("\xEF\xBB\xBF");
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -55,6 +55,86 @@ TEST(LeitorBlocos, ARefusedReadEndsTheFileAndIsNoted) {
     close(descritor);
 }
 
+// A spreadsheet's "CSV UTF-8" begins with this mark: no part of the text.
+constexpr char MARCA[] = "\xEF\xBB\xBF";
+
+// Every byte the reader takes from the file at caminho, each checked against the offset it stands
+// at in the file.
+std::string tomar_tudo(const char* caminho, int capacidade, char* bloco,
+                       const std::string& ficheiro, LeitorBlocos* leitor) {
+    const int descritor = open(caminho, O_RDONLY);
+    *leitor = abrir_leitor(descritor, bloco, capacidade);
+    std::string lido;
+    for (int c = tomar_byte(leitor); c != EOF; c = tomar_byte(leitor)) {
+        lido.push_back(static_cast<char>(c));
+        const long long depois = posicao_no_ficheiro(leitor);
+        EXPECT_EQ(ficheiro[static_cast<size_t>(depois - 1)], static_cast<char>(c)) << depois;
+    }
+    close(descritor);
+    return lido;
+}
+
+// The mark is passed over at any block size that holds it, also when the file spans many blocks,
+// and the offsets stay those of the file, so that a line counted from one is right.
+TEST(LeitorBlocos, PassesOverAByteOrderMarkAtTheStartOfAFile) {
+    apoio::PastaTemporaria pasta;
+    struct Caso {
+        std::string ficheiro;
+        std::string texto; // what the reader hands out
+    };
+    const std::string linhas = "1,Rosa,R,d,3,100\n\n2,Cacto,C,d,4,90\n";
+    for (const Caso& caso : {
+             Caso{MARCA + linhas, linhas},
+             Caso{MARCA, ""},
+             Caso{std::string(MARCA) + "\n\n7", "\n\n7"},
+             Caso{std::string(MARCA) + MARCA + "7", std::string(MARCA) + "7"},
+             Caso{std::string("7") + MARCA, std::string("7") + MARCA},
+             Caso{"\xEF\xBB", "\xEF\xBB"},
+             Caso{"\xEF", "\xEF"},
+             Caso{std::string("\xEF\xBB") + "7\n", std::string("\xEF\xBB") + "7\n"},
+             Caso{"\xEF\xBB\xBE", "\xEF\xBB\xBE"},
+         }) {
+        apoio::escrever_ficheiro("marcado", caso.ficheiro);
+        for (const int capacidade : {3, 4, 5, 8, 64}) {
+            char bloco[64];
+            LeitorBlocos leitor;
+            EXPECT_EQ(tomar_tudo("marcado", capacidade, bloco, caso.ficheiro, &leitor), caso.texto)
+                << capacidade << " " << caso.ficheiro;
+            EXPECT_FALSE(leitura_falhou(&leitor));
+            const bool cabe = caso.texto.size() < static_cast<size_t>(capacidade);
+            ASSERT_EQ(tamanho_inteiro_no_bloco(&leitor),
+                      cabe ? static_cast<int>(caso.texto.size()) : -1)
+                << capacidade << " " << caso.ficheiro;
+            if (cabe) {
+                EXPECT_EQ(std::string(bloco, caso.texto.size()), caso.texto);
+            }
+        }
+        LeitorBlocos leitor =
+            abrir_leitor_bytes(caso.ficheiro.data(), static_cast<int>(caso.ficheiro.size()));
+        std::string lido;
+        for (int c = tomar_byte(&leitor); c != EOF; c = tomar_byte(&leitor)) {
+            lido.push_back(static_cast<char>(c));
+        }
+        EXPECT_EQ(lido, caso.texto) << "in memory: " << caso.ficheiro;
+        EXPECT_EQ(posicao_no_ficheiro(&leitor), static_cast<long long>(caso.ficheiro.size()));
+    }
+}
+
+TEST(LeitorBlocos, CountsTheLinesOfAMarkedFileFromItsFirstRecord) {
+    apoio::PastaTemporaria pasta;
+    const std::string ficheiro = std::string(MARCA) + "\n\n1,x\nmau";
+    apoio::escrever_ficheiro("marcado", ficheiro);
+    const int descritor = open("marcado", O_RDONLY);
+    char bloco[4];
+    LeitorBlocos leitor = abrir_leitor(descritor, bloco, sizeof bloco);
+    EXPECT_TRUE(saltar_espacos(&leitor));
+    EXPECT_EQ(posicao_no_ficheiro(&leitor), 5);
+    EXPECT_EQ(contar_linha(descritor, posicao_no_ficheiro(&leitor)), 3);
+    EXPECT_EQ(contar_linha(descritor, 0), 1);
+    EXPECT_EQ(contar_linha(descritor, static_cast<long long>(ficheiro.find('m'))), 4);
+    close(descritor);
+}
+
 struct CasoTexto {
     std::string bytes;
     int largura;

@@ -92,6 +92,41 @@ TEST(RegistosCsv, AReadingStopsAtTheFirstRecordThatCannotBeReadInFull) {
     }
 }
 
+// A spreadsheet's "CSV UTF-8" puts a byte-order mark before the first record: only there, and
+// only whole, is it no part of the file's text.
+TEST(RegistosCsv, AByteOrderMarkAtTheStartIsPassedOverAndNowhereElse) {
+    const std::string marca = "\xEF\xBB\xBF";
+    const std::string rosa = "1,Rosa,R,d,3,100\n";
+    struct Caso {
+        const char* nome;
+        std::string bytes;
+        const char* resultado;
+        std::string plantas;
+    };
+    for (const Caso& caso : {
+             Caso{"a mark, then a record", marca + rosa, "aceite ", "planta 1|Rosa|R|d|3|100\n"},
+             Caso{"a mark, then blank lines", "\xEF\xBB\xBF\r\n\n"s + rosa, "aceite ",
+                  "planta 1|Rosa|R|d|3|100\n"},
+             Caso{"only the mark", marca, "", ""},
+             Caso{"a mark, then a header line",
+                  "\xEF\xBB\xBFid,nome,especie,data,intervalo,ultima\n"s + rosa, "ilegivel ", ""},
+             Caso{"two marks", "\xEF\xBB\xBF\xEF\xBB\xBF"s + rosa, "ilegivel ", ""},
+             Caso{"a mark cut short", "\xEF\xBB" + rosa, "ilegivel ", ""},
+             Caso{"one byte of a mark", "\xEF", "ilegivel ", ""},
+             Caso{"a mark before the second record", rosa + marca + "2,Cacto,C,d,4,90\n",
+                  "aceite ilegivel ", "planta 1|Rosa|R|d|3|100\n"},
+             Caso{"a mark inside a text", "1," + marca + "Rosa,R,d,3,100\n", "aceite ",
+                  "planta 1|" + marca + "Rosa|R|d|3|100\n"},
+         }) {
+        esvaziar();
+        EXPECT_EQ(repor(Tabela::plantas, caso.bytes), caso.resultado) << caso.nome;
+        EXPECT_EQ(descrever_tabelas(), caso.plantas) << caso.nome;
+    }
+    esvaziar();
+    EXPECT_EQ(repor(Tabela::tarefas, marca + "1,Regar plantas,15,1\n"), "aceite ");
+    EXPECT_EQ(formatar(Tabela::tarefas), "1,Regar plantas,15,1\n");
+}
+
 // Every field at its widest makes the longest line, and the widths are what the buffers of the
 // data files are made of: a line one byte longer could not exist. A watering's and a task's
 // identifier is the registry's (here 1) and a task's flag 0 or 1: ten bytes short of an int each.
