@@ -15,6 +15,8 @@
 
 #include "atributos_ficheiros.hpp"
 
+#include "chamadas_sistema.hpp"
+
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
@@ -82,19 +84,11 @@ void igualar_grupo_aos_outros(char* acl, size_t tamanho) {
 // The value of the attribute nome of the file at caminho into valor; as getxattr, a call
 // interrupted by a signal made again.
 ssize_t ler_atributo(const char* caminho, const char* nome) {
-    ssize_t tamanho = -1;
-    do {
-        tamanho = getxattr(caminho, nome, valor, sizeof valor);
-    } while (tamanho < 0 && errno == EINTR);
-    return tamanho;
+    return sem_interrupcoes([&] { return getxattr(caminho, nome, valor, sizeof valor); });
 }
 
 ssize_t listar_atributos(const char* caminho) {
-    ssize_t total = -1;
-    do {
-        total = listxattr(caminho, nomes, sizeof nomes);
-    } while (total < 0 && errno == EINTR);
-    return total;
+    return sem_interrupcoes([&] { return listxattr(caminho, nomes, sizeof nomes); });
 }
 
 // A failed read of an attribute that means there is none: the file system keeps no attributes,
@@ -104,11 +98,7 @@ bool sem_atributo(int erro) {
 }
 
 bool mudar_bits(int descritor, mode_t bits) {
-    int resultado = -1;
-    do {
-        resultado = fchmod(descritor, bits);
-    } while (resultado != 0 && errno == EINTR);
-    return resultado == 0;
+    return sem_interrupcoes([&] { return fchmod(descritor, bits); }) == 0;
 }
 
 mode_t ler_mascara() {
@@ -151,28 +141,21 @@ void limitar_acl_ao_modo(char* acl, size_t tamanho, mode_t modo) {
 // call interrupted by a signal made again. A file that cannot take it but holds that very value
 // already (a label its file system gave it) has it: nothing is bent.
 bool dar_atributo(int descritor, const char* nome, size_t tamanho) {
-    int resultado = -1;
-    do {
-        resultado = fsetxattr(descritor, nome, valor, tamanho, 0);
-    } while (resultado != 0 && errno == EINTR);
+    const int resultado =
+        sem_interrupcoes([&] { return fsetxattr(descritor, nome, valor, tamanho, 0); });
     if (resultado == 0) {
         return true;
     }
     static char atual[CAPACIDADE_ATRIBUTOS];
-    ssize_t tem = -1;
-    do {
-        tem = fgetxattr(descritor, nome, atual, sizeof atual);
-    } while (tem < 0 && errno == EINTR);
+    const ssize_t tem =
+        sem_interrupcoes([&] { return fgetxattr(descritor, nome, atual, sizeof atual); });
     return tem == static_cast<ssize_t>(tamanho) && memcmp(atual, valor, tamanho) == 0;
 }
 
 // Takes from descritor the ACL its folder's default gave it. True when it has none now.
 bool tirar_acl(int descritor) {
-    int resultado = -1;
-    do {
-        resultado = fremovexattr(descritor, ACL_DE_ACESSO);
-    } while (resultado != 0 && errno == EINTR);
-    return resultado == 0 || sem_atributo(errno);
+    return sem_interrupcoes([&] { return fremovexattr(descritor, ACL_DE_ACESSO); }) == 0 ||
+           sem_atributo(errno);
 }
 
 // The file was created with MODO_CRIACAO, which limited an ACL it took from its folder's default
@@ -197,11 +180,7 @@ Atribuicao dar_bits_de_criacao(int descritor, const char* pasta) {
 enum class Dono { mantido, sem_grupo, falhou };
 
 int mudar_dono(int descritor, uid_t dono, gid_t grupo) {
-    int resultado = -1;
-    do {
-        resultado = fchown(descritor, dono, grupo);
-    } while (resultado != 0 && errno == EINTR);
-    return resultado;
+    return sem_interrupcoes([&] { return fchown(descritor, dono, grupo); });
 }
 
 // Owner and group of the model. Only the lack of a right (EPERM) is a harmless refusal: any other

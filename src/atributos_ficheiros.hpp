@@ -14,9 +14,9 @@ constexpr mode_t MODO_CRIACAO = 0600;
 
 // What became of the attributes that dar_atributos gives.
 enum class Atribuicao {
-    feita,    // the file has them
-    sem_bits, // its owner (for a reason other than the lack of a right) or its permission bits
-              // could not be set
+    feita,      // the file has them
+    sem_bits,   // its owner (for a reason other than the lack of a right) or its permission bits
+                // could not be set
     incompleta, // the model's extended attributes or ACL (or, without a model, the folder's
                 // default ACL) could not be read whole, or the file could not be given them:
                 // the file lacks some

@@ -11,6 +11,8 @@
 
 #include "bloqueio_pastas.hpp"
 
+#include "chamadas_sistema.hpp"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -46,10 +48,8 @@ Bloqueio fechar_e_responder(int descritor, Bloqueio bloqueio) {
 } // namespace
 
 Bloqueio bloquear_pasta(const char* pasta) {
-    int descritor = -1;
-    do {
-        descritor = open(pasta, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    } while (descritor < 0 && errno == EINTR);
+    const int descritor =
+        sem_pausas([&] { return open(pasta, O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
     if (descritor < 0) {
         // A regular file in the folder's place is no folder either; reading through it fails
         // later with its own message.
@@ -65,10 +65,7 @@ Bloqueio bloquear_pasta(const char* pasta) {
     if (total_pastas == MAX_PASTAS_BLOQUEADAS) {
         return fechar_e_responder(descritor, Bloqueio::impossivel);
     }
-    int resultado = -1;
-    do {
-        resultado = flock(descritor, LOCK_EX | LOCK_NB);
-    } while (resultado != 0 && errno == EINTR);
+    const int resultado = sem_interrupcoes([&] { return flock(descritor, LOCK_EX | LOCK_NB); });
     if (resultado != 0) {
         return fechar_e_responder(descritor,
                                   errno == EWOULDBLOCK ? Bloqueio::ocupado : Bloqueio::impossivel);
@@ -82,10 +79,7 @@ Bloqueio bloquear_pasta(const char* pasta) {
 
 int pasta_bloqueada(const char* pasta) {
     struct stat estado {};
-    int resultado = -1;
-    do {
-        resultado = stat(pasta, &estado);
-    } while (resultado != 0 && errno == EINTR);
+    const int resultado = sem_interrupcoes([&] { return stat(pasta, &estado); });
     if (resultado != 0) {
         return errno == ENOENT || errno == ENOTDIR ? 0 : -1;
     }

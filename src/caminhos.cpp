@@ -14,6 +14,8 @@
 
 #include "caminhos.hpp"
 
+#include "chamadas_sistema.hpp"
+
 #include "regras_texto.hpp"
 
 #include <cerrno>
@@ -84,28 +86,16 @@ bool copiar_caminho(char* destino, const char* caminho) {
 
 // Each look as the system call, made again when a signal interrupts it.
 int olhar(const char* caminho, struct stat* estado) {
-    int resultado = -1;
-    do {
-        resultado = lstat(caminho, estado);
-    } while (resultado != 0 && errno == EINTR);
-    return resultado;
+    return sem_interrupcoes([&] { return lstat(caminho, estado); });
 }
 
 // As olhar, links followed.
 int olhar_seguindo(const char* caminho, struct stat* estado) {
-    int resultado = -1;
-    do {
-        resultado = stat(caminho, estado);
-    } while (resultado != 0 && errno == EINTR);
-    return resultado;
+    return sem_interrupcoes([&] { return stat(caminho, estado); });
 }
 
 ssize_t ler_ligacao(const char* caminho, char* alvo) {
-    ssize_t tamanho = -1;
-    do {
-        tamanho = readlink(caminho, alvo, CAPACIDADE_CAMINHO - 1);
-    } while (tamanho < 0 && errno == EINTR);
-    return tamanho;
+    return sem_interrupcoes([&] { return readlink(caminho, alvo, CAPACIDADE_CAMINHO - 1); });
 }
 
 bool comecar(Caminhada* caminhada, const char* caminho) {

@@ -10,6 +10,8 @@
 
 #include "leitura_ficheiros.hpp"
 
+#include "chamadas_sistema.hpp"
+
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -214,10 +216,8 @@ bool DentroDoLeitor::ler_texto(LeitorBlocos* leitor, char fim, char* destino, in
 }
 
 Abertura abrir_para_ler(const char* caminho, FicheiroAberto* ficheiro) {
-    int descritor = -1;
-    do {
-        descritor = open(caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    } while (descritor < 0 && errno == EINTR);
+    const int descritor = sem_pausas(
+        [caminho] { return open(caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
     if (descritor < 0) {
         return e_ausencia(errno) ? Abertura::ausente : Abertura::ilegivel;
     }
@@ -246,19 +246,11 @@ Presenca olhar_caminho(const char* caminho, const Identidade* visto, struct stat
 }
 
 ssize_t ler_bloco(int descritor, char* bloco, size_t tamanho) {
-    ssize_t lidos = 0;
-    do {
-        lidos = read(descritor, bloco, tamanho);
-    } while (lidos < 0 && errno == EINTR);
-    return lidos;
+    return sem_pausas([=] { return read(descritor, bloco, tamanho); });
 }
 
 ssize_t ler_bloco_em(int descritor, char* bloco, size_t tamanho, off_t deslocamento) {
-    ssize_t lidos = 0;
-    do {
-        lidos = pread(descritor, bloco, tamanho, deslocamento);
-    } while (lidos < 0 && errno == EINTR);
-    return lidos;
+    return sem_pausas([=] { return pread(descritor, bloco, tamanho, deslocamento); });
 }
 
 int contar_linha(int descritor, long long deslocamento) {

@@ -17,6 +17,7 @@
 #include "substituicao_ficheiros.hpp"
 
 #include "atributos_ficheiros.hpp"
+#include "chamadas_sistema.hpp"
 #include "leitura_ficheiros.hpp"
 #include "regras_texto.hpp"
 
@@ -49,11 +50,7 @@ int sincronizar(int descritor) {
     (void)descritor;
     return 0;
 #else
-    int resultado = -1;
-    do {
-        resultado = fsync(descritor);
-    } while (resultado != 0 && errno == EINTR);
-    return resultado;
+    return sem_interrupcoes([descritor] { return fsync(descritor); });
 #endif
 }
 
@@ -64,11 +61,7 @@ bool fechar(int descritor) {
 }
 
 int abrir(const char* caminho, int opcoes, mode_t modo) {
-    int descritor = -1;
-    do {
-        descritor = open(caminho, opcoes, modo);
-    } while (descritor < 0 && errno == EINTR);
-    return descritor;
+    return sem_pausas([=] { return open(caminho, opcoes, modo); });
 }
 
 int abrir_para_sincronizar(const char* caminho, int opcoes) {
@@ -128,11 +121,7 @@ enum class Tentativa { tomado, ocupado, falhou };
 // there: any other failed look is no answer.
 Tentativa tentar_livre(const char* nome) {
     struct stat estado {};
-    int resultado = -1;
-    do {
-        resultado = lstat(nome, &estado);
-    } while (resultado != 0 && errno == EINTR);
-    if (resultado == 0) {
+    if (sem_interrupcoes([&] { return lstat(nome, &estado); }) == 0) {
         return Tentativa::ocupado;
     }
     return errno == ENOENT || errno == ENOTDIR ? Tentativa::tomado : Tentativa::falhou;
@@ -144,11 +133,7 @@ int criar_exclusivo(const char* nome) {
 
 // True when nothing lies at nome any longer.
 bool remover(const char* nome) {
-    int resultado = -1;
-    do {
-        resultado = unlink(nome);
-    } while (resultado != 0 && errno == EINTR);
-    return resultado == 0 || errno == ENOENT;
+    return sem_interrupcoes([nome] { return unlink(nome); }) == 0 || errno == ENOENT;
 }
 
 // The caller holds the locks of the folders, so a file already at a name is what a run cut short
@@ -274,11 +259,10 @@ bool sincronizar_cada_um(const char* const caminhos[], int total_caminhos,
 // found the name free may have been wrong, and an older copy may hold what exists nowhere else.
 // Where the file system has no such rename, a hard link does the same.
 bool publicar_sem_substituir(Substituicao* substituicao) {
-    int resultado = -1;
-    do {
-        resultado = renameat2(AT_FDCWD, substituicao->temporario, AT_FDCWD, substituicao->destino,
-                              RENAME_NOREPLACE);
-    } while (resultado != 0 && errno == EINTR);
+    const int resultado = sem_interrupcoes([substituicao] {
+        return renameat2(AT_FDCWD, substituicao->temporario, AT_FDCWD, substituicao->destino,
+                         RENAME_NOREPLACE);
+    });
     if (resultado != 0 && (errno == EINVAL || errno == ENOSYS)) {
         if (link(substituicao->temporario, substituicao->destino) != 0) {
             return false;
@@ -348,10 +332,8 @@ int escrever_substituicao(Substituicao* substituicao, const char* bytes, size_t 
         return 0;
     }
     while (tamanho > 0) {
-        const ssize_t escritos = write(substituicao->descritor, bytes, tamanho);
-        if (escritos < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t escritos =
+            sem_pausas([=] { return write(substituicao->descritor, bytes, tamanho); });
         if (escritos <= 0) {
             return 0;
         }
@@ -365,10 +347,9 @@ void adiantar_escrita(Substituicao* substituicao) {
 #ifdef HORTIVANTE_SEM_SINCRONIZAR
     (void)substituicao;
 #else
-    int resultado = -1;
-    do {
-        resultado = sync_file_range(substituicao->descritor, 0, 0, SYNC_FILE_RANGE_WRITE);
-    } while (resultado != 0 && errno == EINTR);
+    const int resultado = sem_interrupcoes([substituicao] {
+        return sync_file_range(substituicao->descritor, 0, 0, SYNC_FILE_RANGE_WRITE);
+    });
     // The kernel refused to write the file out: whatever made it refuse may cost the bytes.
     if (resultado != 0) {
         substituicao->incompleta = true;
@@ -390,11 +371,9 @@ int concluir_substituicao(Substituicao* substituicao) {
     if (substituicao->incompleta) {
         return 0;
     }
-    int resultado = -1;
-    do {
-        resultado = rename(substituicao->temporario, substituicao->destino);
-    } while (resultado != 0 && errno == EINTR);
-    if (resultado != 0) {
+    if (sem_interrupcoes([substituicao] {
+            return rename(substituicao->temporario, substituicao->destino);
+        }) != 0) {
         return 0;
     }
     substituicao->temporario[0] = '\0';

@@ -1,0 +1,21 @@
+// chamadas_sistema: system calls made again when an interruption or a pause cut them short.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
+#include "chamadas_sistema.hpp"
+
+#include <ctime>
+
+namespace {
+
+constexpr long PAUSA_NS = 1'000'000;
+
+} // namespace
+
+void pausar_antes_de_repetir() {
+    const int erro = errno;
+    const timespec pausa{0, PAUSA_NS};
+    nanosleep(&pausa, nullptr);
+    errno = erro;
+}

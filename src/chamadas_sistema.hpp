@@ -1,0 +1,36 @@
+// chamadas_sistema: system calls made again when an interruption or a pause cut them short, so
+// that every room reads a call's answer the same way: EINTR and EAGAIN are waited out, and only
+// the answer that comes after them is the call's.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <cerrno>
+
+// A short pause before a call that answered "try again" is made again: a file's lease being
+// broken, or a descriptor with nothing to give yet, answers so for a moment.
+void pausar_antes_de_repetir();
+
+// Makes chamada (a call that answers -1 with errno on failure) until it answers anything but a
+// failure with EINTR, and returns that answer with its errno.
+template <typename Chamada> auto sem_interrupcoes(Chamada chamada) {
+    auto resultado = chamada();
+    while (resultado < 0 && errno == EINTR) {
+        resultado = chamada();
+    }
+    return resultado;
+}
+
+// The same for a call that may also answer EAGAIN (an open, a read or a write of a descriptor
+// opened without blocking): that answer is waited out after a short pause.
+template <typename Chamada> auto sem_pausas(Chamada chamada) {
+    auto resultado = chamada();
+    while (resultado < 0 && (errno == EINTR || errno == EAGAIN)) {
+        if (errno == EAGAIN) {
+            pausar_antes_de_repetir();
+        }
+        resultado = chamada();
+    }
+    return resultado;
+}
