@@ -30,6 +30,12 @@ bool esperar_espaco() {
     return prontos >= 0;
 }
 
+// Whether a write that failed may be made again: it was interrupted, or the output has room
+// again after a pause.
+bool repetir_escrita() {
+    return errno == EINTR || ((errno == EAGAIN || errno == EWOULDBLOCK) && esperar_espaco());
+}
+
 // The stream's write: every byte, or 0 when the output fails (as the C library asks of it).
 ssize_t escrever_tudo(void* /*cookie*/, const char* bytes, size_t tamanho) {
     size_t escritos = 0;
@@ -37,11 +43,7 @@ ssize_t escrever_tudo(void* /*cookie*/, const char* bytes, size_t tamanho) {
         const ssize_t feitos = write(STDOUT_FILENO, bytes + escritos, tamanho - escritos);
         if (feitos > 0) {
             escritos += static_cast<size_t>(feitos);
-        } else if (feitos < 0 && errno == EINTR) {
-            continue;
-        } else if (feitos < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && esperar_espaco()) {
-            continue;
-        } else {
+        } else if (feitos == 0 || !repetir_escrita()) {
             return 0;
         }
     }
