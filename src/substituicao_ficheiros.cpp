@@ -60,12 +60,12 @@ bool fechar(int descritor) {
     return close(descritor) == 0 || errno == EINTR;
 }
 
-int abrir(const char* caminho, int opcoes, mode_t modo) {
+int abrir_caminho(const char* caminho, int opcoes, mode_t modo) {
     return sem_pausas([=] { return open(caminho, opcoes, modo); });
 }
 
 int abrir_para_sincronizar(const char* caminho, int opcoes) {
-    return abrir(caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | opcoes, 0);
+    return abrir_caminho(caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | opcoes, 0);
 }
 
 // Opens what caminho names, without waiting on a FIFO, and puts it on the disk. 0 on success,
@@ -128,7 +128,7 @@ Tentativa tentar_livre(const char* nome) {
 }
 
 int criar_exclusivo(const char* nome) {
-    return abrir(nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
+    return abrir_caminho(nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
 }
 
 // True when nothing lies at nome any longer.
