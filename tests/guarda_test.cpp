@@ -77,6 +77,9 @@ class Guarda : public apoio::ProgramaNoExemplo {
 // program's change). The fourth look at data/plantas.csv is the save's, after the start-up's two
 // and the load's.
 TEST_F(Guarda, ASaveWhoseLookAtItsFileFailsFailsAndKeepsTheFile) {
+#ifdef HORTIVANTE_SOB_EMULADOR
+    GTEST_SKIP() << "fails the looks by their host call's name, which an emulator makes otherwise";
+#endif
     precisar_de_strace();
     struct Caso {
         const char* nome;
@@ -118,6 +121,9 @@ TEST_F(Guarda, ASaveWhoseLookAtItsFileFailsFailsAndKeepsTheFile) {
 // that file's load would begin: the files before it load and print their lines, nothing is
 // written, status 1. A look that a signal interrupts is made again.
 TEST_F(Guarda, AStartUpLookThatFailsEndsTheProgramWhereThatFilesLoadWouldBegin) {
+#ifdef HORTIVANTE_SOB_EMULADOR
+    GTEST_SKIP() << "fails the looks by their host call's name, which an emulator makes otherwise";
+#endif
     precisar_de_strace();
     struct Caso {
         const char* nome;
