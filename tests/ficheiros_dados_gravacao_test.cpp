@@ -1,0 +1,266 @@
+// Saving the data files: the tables written by their templates, only the files whose bytes
+// change replaced, a failure that replaces nothing, leftovers at temporary names, a file another
+// program changed copied first, and the modes and owners a replaced or new file keeps.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
+#include "ficheiros_dados_test.hpp"
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(FicheirosDados, SavesTheTablesByTheTemplates) {
+    preencher_exemplo();
+    EXPECT_EQ(guardar(), apoio::sucesso("Dados guardados com sucesso!\n"));
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), apoio::exemplo("plantas.csv"));
+    EXPECT_EQ(apoio::ler_ficheiro(REGAS), apoio::exemplo("regas.csv"));
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), apoio::exemplo("tarefas.csv"));
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
+}
+
+TEST_F(FicheirosDados, SavingRightAfterLoadingRewritesTheFilesByteForByte) {
+    apoio::escrever_exemplo("data");
+    carregar();
+    guardar();
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), apoio::exemplo("plantas.csv"));
+    EXPECT_EQ(apoio::ler_ficheiro(REGAS), apoio::exemplo("regas.csv"));
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), apoio::exemplo("tarefas.csv"));
+}
+
+TEST_F(FicheirosDados, PlantsAreSavedInTableOrder) {
+    apoio::capturar_saida([] {
+        adicionar_planta(42, "Orquidea", "Orchidaceae", "10/05/2026", 5, 100);
+        adicionar_planta(7, "Cacto", "Cactaceae", "01/01/2026", 30, -4);
+    });
+    guardar();
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), "42,Orquidea,Orchidaceae,10/05/2026,5,100\n"
+                                            "7,Cacto,Cactaceae,01/01/2026,30,-4\n");
+}
+
+TEST_F(FicheirosDados, EmptyTablesGiveEmptyFilesThatLoadAsZero) {
+    guardar();
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), "");
+    EXPECT_TRUE(apoio::existe(REGAS));
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), "");
+    EXPECT_EQ(carregar().saida,
+              "Plantas carregadas: 0\nRegas carregadas: 0\nTarefas carregadas: 0\n");
+}
+
+TEST_F(FicheirosDados, WithoutADataDirectoryNothingIsWritten) {
+    fs::remove_all("data");
+    preencher_exemplo();
+    EXPECT_EQ(guardar(), apoio::recusa("Erro ao abrir data/plantas.csv para escrita\n"));
+    EXPECT_FALSE(apoio::existe("data"));
+}
+
+TEST_F(FicheirosDados, AFailureBeforeTheRenamesReplacesNoFile) {
+    escrever("", "", "");
+    carregar();
+    // A link into a folder that does not exist: its temporary file cannot be created.
+    fs::remove(REGAS);
+    fs::create_symlink("em_falta/regas.csv", REGAS);
+    const auto antes = apoio::conteudo_da_pasta("data");
+    preencher_exemplo();
+    EXPECT_EQ(guardar(), apoio::recusa("Erro ao abrir data/regas.csv para escrita\n"));
+    EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
+}
+
+// A folder in a data file's place is no file to write through: the save fails before any
+// temporary file or rename, naming it. (A failed rename, and the order of the renames, are
+// tried under strace in guarda_test.cpp.)
+TEST_F(FicheirosDados, AFolderInADataFilesPlaceFailsTheSaveBeforeAnythingIsWritten) {
+    escrever("", "", "");
+    carregar();
+    fs::remove(TAREFAS);
+    fs::create_directories("data/tarefas.csv/ocupado");
+    preencher_exemplo();
+    EXPECT_EQ(guardar(), apoio::recusa("Erro ao abrir data/tarefas.csv para escrita\n"));
+    EXPECT_EQ(apoio::ler_ficheiro(REGAS), "");
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), "");
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv tarefas.csv/ocupado ");
+}
+
+TEST_F(FicheirosDados, NothingAtATemporaryNameBlocksASave) {
+    struct Caso {
+        const char* nome;
+        void (*preparar)();
+        const char* deixado; // what must still be there after the save
+    };
+    const Caso casos[] = {
+        Caso{"a file left by a run cut short",
+             [] {
+                 apoio::escrever_ficheiro("data/plantas.csv.tmp",
+                                          "restos de uma execução interrompida");
+             },
+             ""},
+        Caso{"a directory", [] { fs::create_directories("data/plantas.csv.tmp/x"); },
+             "plantas.csv.tmp plantas.csv.tmp/x "},
+        Caso{"a directory and a leftover file after it",
+             [] {
+                 fs::create_directory("data/regas.csv.tmp");
+                 apoio::escrever_ficheiro("data/regas.csv.tmp.1", "restos");
+             },
+             "regas.csv.tmp "},
+    };
+    for (const Caso& caso : casos) {
+        fs::remove_all("data");
+        fs::create_directory("data");
+        caso.preparar();
+        esvaziar();
+        preencher_exemplo();
+        EXPECT_EQ(guardar().saida, "Dados guardados com sucesso!\n") << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), apoio::exemplo("plantas.csv")) << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro(REGAS), apoio::exemplo("regas.csv")) << caso.nome;
+        std::string nomes = ficheiros_na_pasta();
+        for (const char* dados : {"plantas.csv ", "regas.csv ", "tarefas.csv "}) {
+            nomes.erase(nomes.find(dados), strlen(dados));
+        }
+        EXPECT_EQ(nomes, caso.deixado) << caso.nome;
+    }
+}
+
+// What a save knows of a file holds only while the path names the same, unchanged file. A file
+// that another program changed since holds what may exist nowhere else: it is copied before it
+// is replaced; a deleted one is simply written again.
+TEST_F(FicheirosDados, AFileChangedSinceItWasLastSeenIsCopiedAndWrittenAgain) {
+    struct Caso {
+        const char* nome;
+        void (*mudar)();
+        bool copiado;
+    };
+    const Caso casos[] = {
+        Caso{"deleted", [] { std::remove(TAREFAS); }, false},
+        Caso{"edited to another size", [] { apoio::escrever_ficheiro(TAREFAS, "9,X,1,0\n"); },
+             true},
+        Caso{"edited in place to the same size",
+             [] {
+                 std::string outro = apoio::exemplo("tarefas.csv");
+                 outro[2] = 'C';
+                 apoio::escrever_ficheiro(TAREFAS, outro);
+                 const timespec ontem[2] = {{0, UTIME_OMIT}, {time(nullptr) - 86400, 0}};
+                 utimensat(AT_FDCWD, TAREFAS, ontem, 0);
+             },
+             true},
+        Caso{"replaced by a file of the same bytes",
+             [] {
+                 apoio::escrever_ficheiro("data/outro", apoio::exemplo("tarefas.csv"));
+                 std::rename("data/outro", TAREFAS);
+             },
+             true},
+    };
+    for (const Caso& caso : casos) {
+        fs::remove_all("data");
+        fs::create_directory("data");
+        apoio::escrever_exemplo("data");
+        carregar();
+        const ino_t plantas = inode_de(PLANTAS);
+        caso.mudar();
+        const std::string mudado = apoio::ler_ficheiro(TAREFAS);
+        const ino_t tarefas = inode_de(TAREFAS);
+        EXPECT_EQ(guardar().saida,
+                  std::string(caso.copiado ? "Aviso: data/tarefas.csv foi alterado por outro "
+                                             "programa; cópia guardada em data/tarefas.csv.bak\n"
+                                           : "") +
+                      "Dados guardados com sucesso!\n")
+            << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), apoio::exemplo("tarefas.csv")) << caso.nome;
+        EXPECT_EQ(apoio::existe("data/tarefas.csv.bak"), caso.copiado) << caso.nome;
+        EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv.bak"), caso.copiado ? mudado : "")
+            << caso.nome;
+        EXPECT_NE(inode_de(TAREFAS), tarefas) << caso.nome;
+        EXPECT_EQ(inode_de(PLANTAS), plantas) << caso.nome;
+    }
+}
+
+TEST_F(FicheirosDados, ASaveThatChangesNothingWritesNothing) {
+    apoio::escrever_exemplo("data");
+    carregar();
+    const auto antes = apoio::conteudo_da_pasta("data");
+    const ino_t inodes[] = {inode_de(PLANTAS), inode_de(REGAS), inode_de(TAREFAS)};
+    EXPECT_EQ(guardar().saida, "Dados guardados com sucesso!\n");
+    EXPECT_EQ(guardar().saida, "Dados guardados com sucesso!\n");
+    EXPECT_EQ(inode_de(PLANTAS), inodes[0]);
+    EXPECT_EQ(inode_de(REGAS), inodes[1]);
+    EXPECT_EQ(inode_de(TAREFAS), inodes[2]);
+    EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
+}
+
+// A failed save may have left its new bytes in a file's buffer: the next one must write them.
+TEST_F(FicheirosDados, AfterAFailedSaveTheNextOneWritesEveryChange) {
+    apoio::escrever_exemplo("data");
+    carregar();
+    apoio::capturar_saida([] { adicionar_planta(3, "Salsa", "P", "01/01/2026", 2, 100); });
+    fs::remove(TAREFAS);
+    fs::create_directories("data/tarefas.csv/ocupado");
+    EXPECT_EQ(guardar().saida, "Erro ao abrir data/tarefas.csv para escrita\n");
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), apoio::exemplo("plantas.csv"));
+    fs::remove_all(TAREFAS);
+    EXPECT_EQ(guardar().saida, "Dados guardados com sucesso!\n");
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS),
+              apoio::exemplo("plantas.csv") + "3,Salsa,P,01/01/2026,2,100\n");
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), apoio::exemplo("tarefas.csv"));
+}
+
+TEST_F(FicheirosDados, ANewFileHasTheModeOfAPlainCreate) {
+    for (const mode_t mascara : {mode_t{022}, mode_t{0}, mode_t{077}}) {
+        for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
+            std::remove(caminho);
+        }
+        const mode_t anterior = umask(mascara);
+        guardar();
+        umask(anterior);
+        for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
+            struct stat estado {};
+            ASSERT_EQ(stat(caminho, &estado), 0);
+            EXPECT_EQ(estado.st_mode & 0777, 0666 & ~mascara) << caminho;
+        }
+    }
+}
+
+TEST_F(FicheirosDados, AReplacedFileKeepsItsPermissionBits) {
+    for (const mode_t modo : {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0664}}) {
+        escrever("", "", "");
+        for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
+            ASSERT_EQ(chmod(caminho, modo), 0);
+        }
+        carregar();
+        preencher_exemplo();
+        EXPECT_EQ(guardar().saida, "Dados guardados com sucesso!\n");
+        for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
+            struct stat estado {};
+            ASSERT_EQ(stat(caminho, &estado), 0);
+            EXPECT_EQ(estado.st_mode & 07777, modo) << caminho;
+        }
+        EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), apoio::exemplo("tarefas.csv"));
+        esvaziar();
+    }
+}
+
+TEST_F(FicheirosDados, AReplacedFileKeepsItsOwnerWhereTheProcessMaySetIt) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "only a privileged process can give a file to another owner";
+    }
+    escrever("", "", "");
+    ASSERT_EQ(chown(PLANTAS, 4321, 8765), 0);
+    carregar();
+    preencher_exemplo();
+    guardar();
+    struct stat estado {};
+    ASSERT_EQ(stat(PLANTAS, &estado), 0);
+    EXPECT_EQ(estado.st_uid, 4321u);
+    EXPECT_EQ(estado.st_gid, 8765u);
+}
+
+} // namespace

@@ -1,0 +1,293 @@
+# SPDX-FileCopyrightText: 2026 The Hortivante developers
+# SPDX-License-Identifier: MIT
+"""The reference run of a session of the sweep of every call (varrimento_chamadas), and what is
+read from it: each call the program made, with what the call is for; the points, one call at one
+occurrence and one fault; and the kind of run that each point must give.
+
+Python standard library only; the sessions and their feeding are sessoes_alimentadas's.
+"""
+
+import dataclasses
+import os
+import re
+import shutil
+import sys
+
+sys.dont_write_bytecode = True
+import erros_chamadas as tabela
+import juizo_recarga as juizo
+import rastro_strace as rastros
+from sessoes_alimentadas import executar, linhas_de, preparar
+
+CHAMADAS_MEMORIA = {"brk", "mmap", "munmap", "mprotect", "madvise", "getrandom"}
+CHAMADAS_ATRIBUTOS = {"listxattr", "llistxattr", "flistxattr", "getxattr", "lgetxattr",
+                      "fgetxattr"}
+CHAMADAS_OLHAR = {"newfstatat", "fstat", "statx", "readlink", "readlinkat", "openat", "open",
+                  "access", "faccessat", "read", "pread64"}
+
+
+@dataclasses.dataclass
+class Chamada:
+    """One call of the reference run and what it is for."""
+    indice: int
+    nome: str
+    vez: int  # its occurrence among the run's calls of that name, as inject counts
+    texto: str  # the call as strace wrote it, cut short
+    caminho: str  # the file it works on, relative to the working folder when inside it
+    lidas: int  # lines of input taken before it
+    saida: int  # bytes written to standard output before it
+    papel: str  # biblioteca, arranque, operacao, entrada, aguarda, janela, saida, stdio,
+    # memoria, so_leitura, fim
+    por_caminho: bool  # a look up of a path (not of a descriptor)
+    operacao: int = None  # the index of the message of the save or copy it belongs to
+    substitui: bool = False  # it looks at a file that its save replaces
+    apos_espera: bool = False  # a read of an answer that a wait (poll) saw come
+
+
+@dataclasses.dataclass
+class Referencia:
+    chamadas: list
+    saida: bytes
+    mensagens: list  # (start, text) of each save's or copy's message
+    inicio_main: int  # index of the program's first own call
+    tratados: dict  # signal -> index of the call that set its handler
+    leituras: list  # indices of the reads of standard input
+
+
+def _caminho(chamada, raiz):
+    argumentos = chamada.argumentos
+    try:
+        if chamada.nome in ("openat", "newfstatat", "readlinkat", "unlinkat", "renameat",
+                            "renameat2", "faccessat", "statx"):
+            base = rastros.descritor(argumentos[0]).caminho or raiz
+            passado = rastros.cadeia(argumentos[1]).decode(errors="replace")
+            caminho = os.path.normpath(os.path.join(base, passado)) if passado else base
+        elif argumentos and argumentos[0].startswith('"'):
+            caminho = os.path.normpath(os.path.join(
+                raiz, rastros.cadeia(argumentos[0]).decode(errors="replace")))
+        elif argumentos:
+            caminho = rastros.descritor(argumentos[0]).caminho
+        else:
+            caminho = None
+    except rastros.Ilegivel:
+        return None
+    if caminho and (caminho == raiz or caminho.startswith(raiz + "/")):
+        return os.path.relpath(caminho, raiz)
+    return caminho
+
+
+def leituras_possiveis(lida):
+    """Whether a poll waits on standard input."""
+    return bool(re.search(r"fd=0[<,]", ", ".join(lida.argumentos))) or lida.nome in (
+        "pselect6", "select")
+
+
+def tomadas(chamada, falha):
+    """The lines of input a run has taken when this fault meets this call: a signal at the read of
+    an answer that a wait saw come lets that answer be taken."""
+    return chamada.lidas + (1 if falha.startswith("SIG") and chamada.apos_espera else 0)
+
+
+def legivel(linha):
+    """A line of the trace with its hex strings decoded, cut short, for a report."""
+    texto = re.sub(r"((?:\\x[0-9a-f]{2})+)", lambda m: repr(rastros.bytes_de(m.group(1)).decode(
+        errors="replace"))[1:-1], linha.rstrip("\n"))
+    return texto if len(texto) <= 200 else texto[:200] + "..."
+
+
+def referencia(programa, cenario):
+    pasta = preparar(cenario)
+    try:
+        rastro = os.path.join(pasta, "..", os.path.basename(pasta) + ".rastro")
+        r = executar(programa, pasta, cenario, linhas_de(cenario),
+                     ["-y", "-xx", "-s", "65536", "-o", rastro])
+        if r.estado != 0:
+            raise juizo.Falha("the reference run ended with %d" % r.estado)
+        with open(rastro) as f:
+            linhas = f.readlines()
+        os.unlink(rastro)
+        chamadas, saida, vezes, lidas = [], b"", {}, 0
+        inicio_main, tratados, leituras, abertos = None, {}, [], {}
+        for linha in linhas:
+            lida = rastros.chamada(linha)
+            if lida is None:
+                continue
+            nome = lida.nome
+            vezes[nome] = vezes.get(nome, 0) + 1
+            indice = len(chamadas)
+            caminho = _caminho(lida, pasta)
+            fd = None
+            if lida.argumentos and re.match(r"^\d+<", lida.argumentos[0]):
+                fd = rastros.descritor(lida.argumentos[0]).numero
+            # The program's first own call sets what SIGPIPE, SIGXFSZ or the session's end
+            # signals do; a sanitizer's run-time sets its own handlers before.
+            if (nome in ("rt_sigaction", "rt_sigprocmask") and inicio_main is None
+                    and re.search(r"\b(SIG)?(PIPE|XFSZ|HUP|INT|TERM)\b", lida.argumentos[0] + " " +
+                                  (lida.argumentos[1] if len(lida.argumentos) > 1 else ""))):
+                inicio_main = indice
+            if nome == "rt_sigaction":
+                m = re.match(r"(SIG\w+), \{sa_handler=(\w+)", ", ".join(lida.argumentos))
+                if m and m.group(2) not in ("SIG_DFL", "SIG_IGN"):
+                    tratados.setdefault(m.group(1), indice)
+            if nome == "openat" and re.match(r"^\d+", lida.retorno):
+                abertos[int(lida.retorno.split("<")[0])] = "O_RDONLY" in lida.argumentos[2]
+            if inicio_main is None:
+                papel = "biblioteca"
+            elif fd == 0 and nome == "read":
+                papel = "entrada"
+            elif nome in ("poll", "ppoll", "pselect6", "select"):
+                # A wait on standard input, or a window that lets pending signals through.
+                papel = "aguarda" if leituras_possiveis(lida) else "janela"
+            elif fd == 1 and nome in ("write", "writev"):
+                papel = "saida"
+            elif fd in (0, 1, 2):
+                papel = "stdio"
+            elif nome in CHAMADAS_MEMORIA:
+                papel = "memoria"
+            elif nome == "close" and abertos.get(fd):
+                papel = "so_leitura"
+            elif not leituras:
+                papel = "arranque"
+            else:
+                papel = "operacao"
+            por_caminho = nome in ("readlink", "access") or (
+                nome in ("newfstatat", "statx") and lida.argumentos[0].startswith("AT_FDCWD"))
+            chamadas.append(Chamada(indice, nome, vezes[nome], legivel(linha), caminho,
+                                    lidas, len(saida), papel, por_caminho))
+            if papel == "entrada":
+                chamadas[-1].apos_espera = len(chamadas) > 1 and chamadas[-2].papel == "aguarda"
+                leituras.append(indice)
+                if not lida.retorno.startswith("0") and not lida.retorno.startswith("-"):
+                    lidas += 1
+            if papel == "saida":
+                saida += rastros.cadeia(lida.argumentos[1])
+    finally:
+        shutil.rmtree(pasta)
+    if r.saida != saida:
+        raise juizo.Falha("the trace's standard output is not the run's")
+    mensagens = [(m.start(), m.group(0).decode()) for m in
+                 re.finditer(juizo.MENSAGENS.pattern.encode(), saida)]
+    # A call belongs to the save or copy whose message comes next, printed before the next wait.
+    esperas = [(c.indice, c.saida) for c in chamadas if c.papel in ("entrada", "aguarda")]
+    for c in chamadas:
+        if c.papel not in ("arranque", "operacao"):
+            continue
+        seguinte = next((p for i, p in esperas if i > c.indice), len(saida) + 1)
+        for i, (inicio, _) in enumerate(mensagens):
+            if c.saida <= inicio < seguinte:
+                c.operacao = i
+                break
+        else:
+            if c.papel == "operacao":
+                c.papel = "fim"
+    # Before the menu, a copy's calls begin at its first name; what comes before is the start-up.
+    # It ends where the load opens its next file.
+    copiando = copiado = False
+    for c in chamadas:
+        if c.papel != "arranque":
+            continue
+        if copiado and c.nome == "openat" and caminho_dos_dados(cenario, c.caminho):
+            copiando = copiado = False
+        copiando = copiando or bool(c.caminho and ".bak" in c.caminho)
+        copiado = copiado or (copiando and c.nome.startswith("rename"))
+        if not copiando:
+            c.operacao = None
+    # The files each save replaces: the targets of its renames.
+    substituidos = {}
+    for c in chamadas:
+        if c.nome.startswith("rename") and c.operacao is not None:
+            destino = c.texto.split('", "')[-1].split('"')[0]
+            destino = os.path.normpath(destino)
+            substituidos.setdefault(c.operacao, set()).update(
+                {destino, caminho_dos_dados(cenario, destino)})
+    for c in chamadas:
+        if c.operacao is not None and c.caminho:
+            c.substitui = bool({c.caminho, caminho_dos_dados(cenario, c.caminho)} - {None}
+                               & substituidos.get(c.operacao, set()))
+    return Referencia(chamadas, saida, mensagens, inicio_main or 0, tratados, leituras)
+
+
+@dataclasses.dataclass(frozen=True)
+class Ponto:
+    cenario: str
+    nome: str
+    vez: int
+    falha: str  # an error's name or a signal's
+
+    def __str__(self):
+        return "%s:%s:%d:%s" % (self.cenario, self.nome, self.vez, self.falha)
+
+    def injecao(self):
+        if self.falha.startswith("SIG"):
+            return "inject=%s:signal=%s:when=%d" % (self.nome, self.falha, self.vez)
+        return "inject=%s:error=%s:when=%d" % (self.nome, tabela.nome_strace(self.falha),
+                                                self.vez)
+
+
+def pontos_de(nome_cenario, ref):
+    """Every point of the session; raises Falha for a call with no row in the table."""
+    sem_linha = sorted({c.nome for c in ref.chamadas
+                        if c.nome not in tabela.ERROS and c.nome not in tabela.FORA})
+    if sem_linha:
+        raise juizo.Falha("calls with no row in erros_chamadas.py (read their manual pages): %s"
+                          % ", ".join(sem_linha))
+    pontos = []
+    for c in ref.chamadas:
+        if c.nome in tabela.FORA:
+            continue
+        for falha in tabela.ERROS[c.nome] + tabela.SINAIS:
+            pontos.append(Ponto(nome_cenario, c.nome, c.vez, falha))
+    return pontos
+
+
+def chamada_de(ref, ponto):
+    return next(c for c in ref.chamadas if c.nome == ponto.nome and c.vez == ponto.vez)
+
+
+def caminho_dos_dados(cenario, caminho):
+    """The data path ("data/regas.csv") that caminho is, or leads to, or None."""
+    if caminho in ("data/" + n for n in juizo.FICHEIROS):
+        return caminho
+    for nome, alvo in cenario["ligacoes"].items():
+        if caminho == os.path.normpath(os.path.join(os.path.dirname(nome), alvo)):
+            return nome
+    return None
+
+
+def tipo_de(cenario, ref, chamada, falha):
+    """What a run must do when this call meets this fault (see varrimento_chamadas's
+    text)."""
+    if falha.startswith("SIG"):
+        if chamada.indice < ref.tratados.get(falha, ref.inicio_main):
+            return "morte_inicial"
+        return "sinal"
+    if chamada.papel == "biblioteca":
+        return "biblioteca"
+    if chamada.nome == "flock" and falha == "EAGAIN":
+        return "ocupada"
+    if falha in ("EINTR", "EAGAIN") and chamada.papel != "memoria":
+        return "espera"
+    if chamada.papel in ("memoria", "stdio"):
+        return "biblioteca"
+    if chamada.papel in ("entrada", "saida"):
+        return chamada.papel
+    if chamada.papel == "aguarda":
+        return "entrada"
+    if chamada.papel in ("so_leitura", "janela", "fim"):
+        return "livre"
+    if chamada.nome == "fchown" and falha == "EPERM":
+        return "livre"
+    if _abre_pasta(chamada) and falha == "EACCES" and chamada.papel != "arranque":
+        return "livre"  # a folder that may not be read is synced through its file system
+    if falha == "ENOTSUP" and chamada.nome in CHAMADAS_ATRIBUTOS | {"fremovexattr",
+                                                                     "removexattr"}:
+        return "livre"
+    if chamada.papel == "arranque":
+        return "arranque"
+    return "gravacao" if chamada.operacao is not None else "livre"
+
+
+def _abre_pasta(chamada):
+    """Whether the call opens a folder, as a save does to sync it."""
+    return chamada.nome in ("openat", "open") and "O_DIRECTORY" in chamada.texto
+
