@@ -211,6 +211,9 @@ TEST_F(FalhasSistema, ATemporaryFileThatCannotBeCreatedFailsTheSaveAtOnce) {
 // fails naming that name. A look that answers "no such file" where an older copy lies must not
 // cost that copy, which may hold what exists nowhere else: a copy never replaces a file.
 TEST_F(FalhasSistema, ACopyFailsWhenItsNameCannotBeLookedAtAndNeverReplacesAnOlderCopy) {
+#ifdef HORTIVANTE_SOB_EMULADOR
+    GTEST_SKIP() << "fails the looks by their host call's name, which an emulator makes otherwise";
+#endif
     precisar_de_strace();
     struct Caso {
         const char* nome;
