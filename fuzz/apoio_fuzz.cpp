@@ -85,6 +85,13 @@ void preparar_pasta() {
         falhar("standard output discarded", "");
     }
     stdout = nenhures;
+    // The program writes its standard output through a stream of its own, on descriptor 1: that
+    // descriptor is sent nowhere too (libFuzzer speaks on standard error).
+    const int nada = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (nada < 0 || dup2(nada, STDOUT_FILENO) < 0) {
+        falhar("standard output discarded", "");
+    }
+    close(nada);
     pasta_de_trabalho = modelo;
     entrada_original = dup(STDIN_FILENO);
     atexit(remover_pasta);

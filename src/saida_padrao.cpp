@@ -53,6 +53,12 @@ ssize_t escrever_tudo(void* /*cookie*/, const char* bytes, size_t tamanho) {
 } // namespace
 
 void abrir_saida_padrao() {
+    // Once a run: a caller that starts the program again (the fuzz targets) keeps the stream.
+    static bool aberta = false;
+    if (aberta) {
+        return;
+    }
+    aberta = true;
     const cookie_io_functions_t funcoes{nullptr, escrever_tudo, nullptr, nullptr};
     FILE* const fluxo = fopencookie(nullptr, "w", funcoes);
     if (fluxo == nullptr) {

@@ -6,6 +6,6 @@
 #pragma once
 
 // Makes stdout write through this module, buffered as the C library would buffer it (by line at
-// a terminal, by block elsewhere). Called once, before anything is written. When the stream
-// cannot be made, stdout is left as it was.
+// a terminal, by block elsewhere). Called before anything is written; a second call does
+// nothing. When the stream cannot be made, stdout is left as it was.
 void abrir_saida_padrao();
