@@ -214,16 +214,11 @@ TEST_F(FalhasSistema, CopiesOfChangedFilesLeaveNoDescriptorOpen) {
                   static_cast<ssize_t>(strlen(NOVA_TAREFA)));
     }
     ASSERT_EQ(write(sessao.escrita, "8\n", 2), 2);
-    close(sessao.escrita);
-    sessao.escrita = -1;
-    esperar_pelo_fim(&sessao);
-    close(sessao.leitura);
-    int estado = 0;
-    waitpid(sessao.filho, &estado, 0);
+    const apoio::Execucao fim = acabar(&sessao);
     EXPECT_NE(sessao.ecra.find(esperado), std::string::npos) << sessao.ecra;
     EXPECT_EQ(sessao.ecra.find("Erro"), std::string::npos) << sessao.ecra;
     EXPECT_TRUE(termina_com(sessao.ecra, SAIDA)) << sessao.ecra;
-    EXPECT_TRUE(WIFEXITED(estado) && WEXITSTATUS(estado) == 0);
+    EXPECT_EQ(fim.estado, 0);
 }
 
 // Each folder that a data file links into is locked while the program runs, whatever the order
@@ -248,12 +243,7 @@ TEST_F(FalhasSistema, EveryFolderADataFileLinksIntoIsLockedWhateverItsName) {
         close(descritor);
     }
     ASSERT_EQ(write(sessao.escrita, "8\n", 2), 2);
-    close(sessao.escrita);
-    sessao.escrita = -1;
-    esperar_pelo_fim(&sessao);
-    close(sessao.leitura);
-    int estado = 0;
-    waitpid(sessao.filho, &estado, 0);
+    acabar(&sessao);
     EXPECT_TRUE(termina_com(sessao.ecra, SAIDA)) << sessao.ecra;
 }
 

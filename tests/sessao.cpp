@@ -127,11 +127,15 @@ apoio::Execucao conversar(const std::string& pasta, const std::vector<Vez>& veze
         EXPECT_EQ(write(sessao.escrita, vez.respostas.data(), vez.respostas.size()),
                   static_cast<ssize_t>(vez.respostas.size()));
     }
-    close(sessao.escrita);
-    sessao.escrita = -1;
-    esperar_pelo_fim(&sessao);
-    close(sessao.leitura);
+    return acabar(&sessao);
+}
+
+apoio::Execucao acabar(Sessao* sessao) {
+    close(sessao->escrita);
+    sessao->escrita = -1;
+    esperar_pelo_fim(sessao);
+    close(sessao->leitura);
     int estado = 0;
-    waitpid(sessao.filho, &estado, 0);
-    return apoio::Execucao{sessao.ecra, "", apoio::estado_de_saida(estado)};
+    waitpid(sessao->filho, &estado, 0);
+    return apoio::Execucao{sessao->ecra, "", apoio::estado_de_saida(estado)};
 }

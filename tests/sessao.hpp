@@ -39,6 +39,9 @@ bool esperar(Sessao* sessao, const std::string& texto);
 // Reads the screen until the program closes its side of it, keeping what it shows.
 void esperar_pelo_fim(Sessao* sessao);
 
+// Ends the program's input, waits for it to end, and returns what it showed and how it ended.
+apoio::Execucao acabar(Sessao* sessao);
+
 // Waits for the prompt, checks that the program now waits with the prompt last on the screen,
 // and only then types the answer. Fails the test (fatally) when the prompt does not come.
 void responder(Sessao* sessao, const std::string& pergunta, const std::string& resposta);
