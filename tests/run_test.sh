@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # scripts/run as a new user meets it, from a fresh clone of this repository's HEAD with HOME
-# pointing at a scratch folder and no XDG_DATA_HOME. --help and -h print the usage and exit 0, any
-# other option is refused with status 2, and neither builds nor creates anything. Then it must say
-# what it builds, say where the data lives, and run the program with its data in
+# pointing at a scratch folder and no XDG_DATA_HOME. --help and -h print the usage and exit 0,
+# saying as the README does where the script's messages go and the status of a refusal; any other
+# option, or more than one FOLDER, is refused with status 2; neither builds nor creates anything.
+# Then it must say what it builds, say where the data lives, and run the program with its data in
 # HOME/.local/share/hortivante/data, leaving the clone as clean as git sees it. Then, on the same
 # build: XDG_DATA_HOME moves the data, a FOLDER argument moves it, and a FOLDER inside the source
 # tree is refused before anything is created.
@@ -64,18 +65,31 @@ for opcao in --help -h; do
   [ "$estado" -eq 0 ] || falhar "$caso: exit status $estado, not 0"
   head -n 1 "$trabalho/saida" | grep -q '^usage: scripts/run \[FOLDER\]$' ||
     falhar "$caso: no usage on standard output"
+  # What the README says of the script, the help says too.
+  for dito in "go to standard error" "standard output is the program's" "exit status 2" \
+    "installs g++, CMake and make"; do
+    tr '\n' ' ' <"$trabalho/saida" | grep -qF "$dito" || falhar "$caso: the help does not say \"$dito\""
+  done
   [ ! -s "$trabalho/erros" ] || falhar "$caso: standard error: $(head -3 "$trabalho/erros")"
   nada_criado "$caso"
 done
-for opcao in -x --data -- --help=x; do
-  caso="scripts/run $opcao"
-  estado=0
-  executar "$trabalho/clone/scripts/run" "$opcao" || estado=$?
+# Refused with status 2 and the usage on standard error, before anything is built or created.
+recusado() {
+  local caso="scripts/run $*" estado=0
+  executar "$trabalho/clone/scripts/run" "$@" || estado=$?
   [ "$estado" -eq 2 ] || falhar "$caso: exit status $estado, not 2"
   [ ! -s "$trabalho/saida" ] || falhar "$caso: standard output: $(head -3 "$trabalho/saida")"
   grep -q '^usage: scripts/run' "$trabalho/erros" || falhar "$caso: no usage on standard error"
   nada_criado "$caso"
+}
+for opcao in -x --data -- --help=x; do
+  recusado "$opcao"
 done
+recusado --help x
+recusado "$trabalho/um" "$trabalho/dois"
+if [ -e "$trabalho/um" ] || [ -e "$trabalho/dois" ]; then
+  falhar "scripts/run with two folders: a folder was created"
+fi
 
 caso="scripts/run, fresh clone"
 if executar "$trabalho/clone/scripts/run"; then
