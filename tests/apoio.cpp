@@ -7,6 +7,8 @@
 
 #include "apoio.hpp"
 
+#include "rastro_strace.hpp"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -360,6 +362,21 @@ bool termina_com(const std::string& texto, const std::string& fim) {
            texto.compare(texto.size() - fim.size(), fim.size(), fim) == 0;
 }
 
+std::vector<std::string> como_outro_utilizador() {
+    return {"setpriv", "--reuid=" + std::to_string(OUTRO_UTILIZADOR),
+            "--regid=" + std::to_string(OUTRO_GRUPO), "--clear-groups"};
+}
+
+void dar_ao_outro_utilizador(const std::string& pasta) {
+    EXPECT_EQ(lchown(pasta.c_str(), OUTRO_UTILIZADOR, OUTRO_GRUPO), 0) << pasta;
+    std::error_code erro;
+    for (std::filesystem::recursive_directory_iterator i(pasta, erro), fim; !erro && i != fim;
+         i.increment(erro)) {
+        EXPECT_EQ(lchown(i->path().c_str(), OUTRO_UTILIZADOR, OUTRO_GRUPO), 0) << i->path();
+    }
+    EXPECT_FALSE(erro) << pasta << ": " << erro.message();
+}
+
 bool ha_acl() {
     return ha_ferramenta("setfacl") && ha_ferramenta("getfacl");
 }
@@ -420,6 +437,11 @@ Execucao ProgramaNoExemplo::executar(const std::string& entrada,
                                      const std::function<void()>& preparar,
                                      const std::vector<std::string>& envoltorio) const {
     return executar_programa(pasta_.caminho(), entrada, preparar, envoltorio);
+}
+
+Execucao ProgramaNoExemplo::executar_com_falha(const std::string& entrada,
+                                               const std::vector<std::string>& opcoes) const {
+    return executar(entrada, {}, sob_strace(opcoes));
 }
 
 } // namespace apoio

@@ -121,6 +121,14 @@ bool ha_ferramenta(const char* nome);
 // its default, kills the writer otherwise.
 void limitar_ficheiros_a(rlim_t bytes, bool ignorar_sinal);
 
+// setpriv and its options, to run a command as OUTRO_UTILIZADOR of OUTRO_GRUPO and no other
+// group (the command follows).
+std::vector<std::string> como_outro_utilizador();
+
+// Gives pasta and everything beneath it, links themselves included, to OUTRO_UTILIZADOR and
+// OUTRO_GRUPO; fails the test, without ending it, for anything it cannot give.
+void dar_ao_outro_utilizador(const std::string& pasta);
+
 // Whether setfacl and getfacl are on the PATH.
 bool ha_acl();
 
@@ -169,6 +177,11 @@ class ProgramaNoExemplo : public testing::Test {
 
     Execucao executar(const std::string& entrada, const std::function<void()>& preparar = {},
                       const std::vector<std::string>& envoltorio = {}) const;
+
+    // The program run under strace with these options: calls made to fail or to answer otherwise
+    // (-e inject=..., -P ...). The trace goes to rastro, beside data/.
+    Execucao executar_com_falha(const std::string& entrada,
+                                const std::vector<std::string>& opcoes) const;
 
     PastaTemporaria pasta_;
 };

@@ -4,6 +4,7 @@
 #include "atributos_ficheiros.hpp"
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 
 #include <cerrno>
 #include <cstdint>
@@ -22,8 +23,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t OUTRO_UTILIZADOR = 4321;
-constexpr uint32_t OUTRO_ID = 1234;
+using apoio::OUTRO_GRUPO;
+using apoio::OUTRO_UTILIZADOR;
+using apoio::Requisito;
+
+// A user that ACL entries name.
+constexpr uint32_t OUTRO_ID = apoio::UTILIZADOR_DAS_ACL;
 constexpr char ACL_DE_ACESSO[] = "system.posix_acl_access";
 constexpr char ACL_POR_OMISSAO[] = "system.posix_acl_default";
 
@@ -109,11 +114,11 @@ class AtributosFicheiros : public testing::Test {
         return estado;
     }
 
-    // Sets an extended attribute, or skips the test when the file system takes none.
+    // Sets an extended attribute, which the test has found the file system takes; a refusal
+    // fails the test.
     static void pedir_atributo(const char* caminho, const char* nome, const std::string& valor) {
-        if (setxattr(caminho, nome, valor.data(), valor.size(), 0) != 0) {
-            GTEST_SKIP() << "the file system refuses " << nome << ": " << strerror(errno);
-        }
+        EXPECT_EQ(setxattr(caminho, nome, valor.data(), valor.size(), 0), 0)
+            << nome << ": " << strerror(errno);
     }
 
     apoio::PastaTemporaria pasta_;
@@ -122,7 +127,9 @@ class AtributosFicheiros : public testing::Test {
 TEST_F(AtributosFicheiros, TheModelsPermissionBitsAreTaken) {
     for (const mode_t modo :
          {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0664}, mode_t{0751}}) {
+        // Made anew each round: the last round's 0444 model opens for writing to root alone.
         fs::remove_all("novo");
+        fs::remove_all("modelo");
         apoio::escrever_ficheiro("modelo", "");
         ASSERT_EQ(chmod("modelo", modo), 0);
         EXPECT_EQ(criar_como("novo", "modelo"), 1);
@@ -185,16 +192,14 @@ class PastaEmMemoria {
 // that fill all but a few bytes of the 64 KiB a list may take. A list longer than that cannot be
 // read at all, and the model is then unreadable, never taken for one without attributes.
 TEST_F(AtributosFicheiros, TheLargestAttributesTheKernelHandsOutAreCopiedWhole) {
+    EXIGIR(Requisito::atributos_grandes);
     const PastaEmMemoria memoria;
+    ASSERT_FALSE(memoria.caminho().empty());
     const std::string modelo = memoria.caminho() + "/modelo";
     const std::string grande(65536, 'v');
-    if (memoria.caminho().empty()) {
-        GTEST_SKIP() << "needs a tmpfs at /dev/shm";
-    }
     apoio::escrever_ficheiro(modelo, "");
-    if (setxattr(modelo.c_str(), "user.grande", grande.data(), grande.size(), 0) != 0) {
-        GTEST_SKIP() << "the tmpfs at /dev/shm takes no 64 KiB user.* attribute";
-    }
+    ASSERT_EQ(setxattr(modelo.c_str(), "user.grande", grande.data(), grande.size(), 0), 0)
+        << strerror(errno);
     // 255 names of 255 bytes with their terminators, and user.grande: 65,037 bytes of names.
     std::vector<std::string> nomes;
     for (int i = 0; i < 255; ++i) {
@@ -234,21 +239,20 @@ TEST_F(AtributosFicheiros, WithoutAModelTheBitsAreThoseOfAPlainCreate) {
 }
 
 TEST_F(AtributosFicheiros, TheModelsOwnerAndGroupAreKeptWhereTheProcessMaySetThem) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "only a privileged process can give a file to another owner";
-    }
+    EXIGIR(Requisito::dar_a_outro);
     apoio::escrever_ficheiro("modelo", "");
-    ASSERT_EQ(chown("modelo", OUTRO_UTILIZADOR, OUTRO_UTILIZADOR), 0);
+    ASSERT_EQ(chown("modelo", OUTRO_UTILIZADOR, OUTRO_GRUPO), 0);
     // A change of owner clears the set-group bit, which must still be there after it.
     ASSERT_EQ(chmod("modelo", 02640), 0);
     EXPECT_EQ(criar_como("novo", "modelo"), 1);
     const struct stat novo = estado_de("novo");
     EXPECT_EQ(novo.st_uid, OUTRO_UTILIZADOR);
-    EXPECT_EQ(novo.st_gid, OUTRO_UTILIZADOR);
+    EXPECT_EQ(novo.st_gid, OUTRO_GRUPO);
     EXPECT_EQ(novo.st_mode & 07777, 02640u);
 }
 
 TEST_F(AtributosFicheiros, ExtendedAttributesAreCopied) {
+    EXIGIR(Requisito::atributos);
     apoio::escrever_ficheiro("modelo", "");
     pedir_atributo("modelo", "user.cor", "verde");
     pedir_atributo("modelo", "user.vazio", "");
@@ -259,6 +263,7 @@ TEST_F(AtributosFicheiros, ExtendedAttributesAreCopied) {
 
 // A chmod after the ACL would rewrite its mask from the group bits: the ACL comes last, whole.
 TEST_F(AtributosFicheiros, TheAclIsCopiedWithItsMask) {
+    EXIGIR(Requisito::acl);
     apoio::escrever_ficheiro("modelo", "");
     const std::string lista = acl({{DONO, 6, SEM_ID},
                                    {UTILIZADOR, 6, OUTRO_ID},
@@ -274,6 +279,7 @@ TEST_F(AtributosFicheiros, TheAclIsCopiedWithItsMask) {
 // A folder's default ACL gives every file created in it an ACL; a file that replaces one without
 // an ACL must not gain one.
 TEST_F(AtributosFicheiros, AnAclInheritedFromTheFolderIsDroppedWhenTheModelHasNone) {
+    EXIGIR(Requisito::acl);
     fs::create_directory("herda");
     pedir_atributo("herda", ACL_POR_OMISSAO,
                    acl({{DONO, 6, SEM_ID},
@@ -292,6 +298,7 @@ TEST_F(AtributosFicheiros, AnAclInheritedFromTheFolderIsDroppedWhenTheModelHasNo
 // mode 0666, and not from the umask: a new file must not come out narrower for having been
 // created 0600 first.
 TEST_F(AtributosFicheiros, WithoutAModelAFoldersDefaultAclGivesWhatAPlainCreateWould) {
+    EXIGIR(Requisito::acl);
     fs::create_directory("herda");
     pedir_atributo("herda", ACL_POR_OMISSAO,
                    acl({{DONO, 7, SEM_ID},
@@ -315,72 +322,102 @@ TEST_F(AtributosFicheiros, WithoutAModelAFoldersDefaultAclGivesWhatAPlainCreateW
     EXPECT_EQ(estado_de("herda/novo").st_mode & 07777, estado_de("herda/simples").st_mode & 07777);
 }
 
-// Run by a user who may not keep the model's group (root's): the new group, whichever it is,
-// gets no more than others have, in the bits and in the ACL's owning-group entry.
-TEST_F(AtributosFicheiros, WhenTheGroupCannotBeKeptItGetsTheBitsOfOthers) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to run a part of the test as another user";
-    }
-    fs::create_directory("sua");
-    ASSERT_EQ(chown("sua", OUTRO_UTILIZADOR, OUTRO_UTILIZADOR), 0);
+// What a user who may not keep the model's group (root's) gives a new file, made by that user
+// as the model's copy in a folder of its own: one model of each case, owned by the user and
+// root's group, with its bits and, where given, its ACL.
+class GrupoPerdido : public AtributosFicheiros {
+  protected:
     struct Caso {
+        const char* modelo;
+        mode_t modo;
+        std::string acl; // given to the model; empty: none
+    };
+
+    // Lays out the models in sua/, then makes each one's copy as OUTRO_UTILIZADOR; fails the test
+    // when either cannot be done.
+    static void copiar_como_outro(const std::vector<Caso>& casos) {
+        fs::create_directory("sua");
+        ASSERT_EQ(chown("sua", OUTRO_UTILIZADOR, OUTRO_GRUPO), 0);
+        for (const Caso& caso : casos) {
+            apoio::escrever_ficheiro(caso.modelo, "");
+            ASSERT_EQ(chown(caso.modelo, OUTRO_UTILIZADOR, 0), 0);
+            ASSERT_EQ(chmod(caso.modelo, caso.modo), 0);
+            if (!caso.acl.empty()) {
+                ASSERT_EQ(setxattr(caso.modelo, ACL_DE_ACESSO, caso.acl.data(), caso.acl.size(), 0),
+                          0)
+                    << strerror(errno);
+            }
+        }
+        fflush(nullptr);
+        const pid_t filho = fork();
+        ASSERT_GE(filho, 0);
+        if (filho == 0) {
+            int falhas = 0;
+            // The folders above are root's alone: the other user works from inside its own.
+            if (chdir("sua") != 0 || setgroups(0, nullptr) != 0 ||
+                setresgid(OUTRO_GRUPO, OUTRO_GRUPO, OUTRO_GRUPO) != 0 ||
+                setresuid(OUTRO_UTILIZADOR, OUTRO_UTILIZADOR, OUTRO_UTILIZADOR) != 0) {
+                _exit(100);
+            }
+            for (const Caso& caso : casos) {
+                const std::string modelo = fs::path(caso.modelo).filename().string();
+                const std::string novo = modelo + ".novo";
+                falhas += criar_como(novo.c_str(), modelo.c_str()) == 1 ? 0 : 1;
+            }
+            _exit(falhas);
+        }
+        int estado = 0;
+        ASSERT_EQ(waitpid(filho, &estado, 0), filho);
+        ASSERT_TRUE(WIFEXITED(estado));
+        ASSERT_EQ(WEXITSTATUS(estado), 0);
+    }
+
+    // The owner and group of the copy of modelo, and its bits.
+    static void verificar_copia(const char* modelo, mode_t modo) {
+        const std::string novo = std::string(modelo) + ".novo";
+        const struct stat depois = estado_de(novo.c_str());
+        EXPECT_EQ(depois.st_uid, OUTRO_UTILIZADOR) << novo;
+        EXPECT_EQ(depois.st_gid, OUTRO_GRUPO) << novo;
+        EXPECT_EQ(depois.st_mode & 07777, modo) << novo;
+    }
+};
+
+// The new group, whichever it is, gets no more than others have.
+TEST_F(GrupoPerdido, WhenTheGroupCannotBeKeptItGetsTheBitsOfOthers) {
+    EXIGIR(Requisito::dar_a_outro, Requisito::ser_outro);
+    struct Esperado {
         const char* modelo;
         mode_t modo;
         mode_t esperado;
     };
-    const Caso casos[] = {{"sua/m640", 0640, 0600},
-                          {"sua/m664", 0664, 0644},
-                          {"sua/m755", 0755, 0755},
-                          {"sua/macl", 0660, 0600}};
-    for (const Caso& caso : casos) {
-        apoio::escrever_ficheiro(caso.modelo, "");
-        ASSERT_EQ(chown(caso.modelo, OUTRO_UTILIZADOR, 0), 0);
-        ASSERT_EQ(chmod(caso.modelo, caso.modo), 0);
+    const Esperado casos[] = {
+        {"sua/m640", 0640, 0600}, {"sua/m664", 0664, 0644}, {"sua/m755", 0755, 0755}};
+    std::vector<Caso> modelos;
+    for (const Esperado& caso : casos) {
+        modelos.push_back({caso.modelo, caso.modo, ""});
     }
-    const std::string lista = acl({{DONO, 6, SEM_ID},
-                                   {UTILIZADOR, 4, OUTRO_ID},
-                                   {GRUPO_DONO, 6, SEM_ID},
-                                   {MASCARA, 6, SEM_ID},
-                                   {OUTROS, 0, SEM_ID}});
-    const bool com_acl = setxattr("sua/macl", ACL_DE_ACESSO, lista.data(), lista.size(), 0) == 0;
-    fflush(nullptr);
-    const pid_t filho = fork();
-    ASSERT_GE(filho, 0);
-    if (filho == 0) {
-        int falhas = 0;
-        // The folders above are root's alone: the other user works from inside its own.
-        if (chdir("sua") != 0 || setgroups(0, nullptr) != 0 ||
-            setresgid(OUTRO_UTILIZADOR, OUTRO_UTILIZADOR, OUTRO_UTILIZADOR) != 0 ||
-            setresuid(OUTRO_UTILIZADOR, OUTRO_UTILIZADOR, OUTRO_UTILIZADOR) != 0) {
-            _exit(100);
-        }
-        for (const Caso& caso : casos) {
-            const std::string modelo = fs::path(caso.modelo).filename().string();
-            const std::string novo = modelo + ".novo";
-            falhas += criar_como(novo.c_str(), modelo.c_str()) == 1 ? 0 : 1;
-        }
-        _exit(falhas);
+    copiar_como_outro(modelos);
+    for (const Esperado& caso : casos) {
+        verificar_copia(caso.modelo, caso.esperado);
     }
-    int estado = 0;
-    ASSERT_EQ(waitpid(filho, &estado, 0), filho);
-    ASSERT_TRUE(WIFEXITED(estado));
-    ASSERT_EQ(WEXITSTATUS(estado), 0);
-    for (const Caso& caso : casos) {
-        const std::string novo = std::string(caso.modelo) + ".novo";
-        const struct stat depois = estado_de(novo.c_str());
-        EXPECT_EQ(depois.st_uid, OUTRO_UTILIZADOR) << novo;
-        EXPECT_EQ(depois.st_gid, OUTRO_UTILIZADOR) << novo;
-        // With an ACL the group bits show its mask, which still bounds the named entries.
-        const bool mascara = com_acl && std::string(caso.modelo) == "sua/macl";
-        EXPECT_EQ(depois.st_mode & 07777, mascara ? caso.modo : caso.esperado) << novo;
-    }
-    if (com_acl) {
-        EXPECT_EQ(atributo("sua/macl.novo", ACL_DE_ACESSO), acl({{DONO, 6, SEM_ID},
-                                                                 {UTILIZADOR, 4, OUTRO_ID},
-                                                                 {GRUPO_DONO, 0, SEM_ID},
-                                                                 {MASCARA, 6, SEM_ID},
-                                                                 {OUTROS, 0, SEM_ID}}));
-    }
+}
+
+// The same in the ACL's owning-group entry; the group bits show the ACL's mask, which still
+// bounds the named entries.
+TEST_F(GrupoPerdido, WhenTheGroupCannotBeKeptTheAclsGroupEntryGetsTheRightsOfOthers) {
+    EXIGIR(Requisito::dar_a_outro, Requisito::ser_outro, Requisito::acl);
+    copiar_como_outro({{"sua/macl", 0660,
+                        acl({{DONO, 6, SEM_ID},
+                             {UTILIZADOR, 4, OUTRO_ID},
+                             {GRUPO_DONO, 6, SEM_ID},
+                             {MASCARA, 6, SEM_ID},
+                             {OUTROS, 0, SEM_ID}})}});
+    verificar_copia("sua/macl", 0660);
+    EXPECT_EQ(atributo("sua/macl.novo", ACL_DE_ACESSO), acl({{DONO, 6, SEM_ID},
+                                                             {UTILIZADOR, 4, OUTRO_ID},
+                                                             {GRUPO_DONO, 0, SEM_ID},
+                                                             {MASCARA, 6, SEM_ID},
+                                                             {OUTROS, 0, SEM_ID}}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "bloqueio_pastas.hpp"
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -81,11 +82,28 @@ TEST_F(BloqueioPastas, AFolderThatCannotBeOpenedCannotBeLocked) {
     fs::create_symlink("volta", "ida");
     fs::create_symlink("ida", "volta");
     EXPECT_EQ(bloquear_pasta("ida"), Bloqueio::impossivel);
-    if (geteuid() != 0) {
-        fs::create_directory("fechada");
-        fs::permissions("fechada", fs::perms::owner_write | fs::perms::owner_exec);
-        EXPECT_EQ(bloquear_pasta("fechada"), Bloqueio::impossivel);
-    }
+}
+
+// A folder that may be entered but not read (0300) cannot be opened, by a process that its bits
+// bind: the other user, where the tests run as root.
+TEST_F(BloqueioPastas, AFolderThatMayNotBeReadCannotBeLocked) {
+    EXIGIR(apoio::Requisito::direitos_valem);
+    fs::create_directory("fechada");
+    fs::permissions("fechada", fs::perms::owner_write | fs::perms::owner_exec);
+    EXPECT_EQ(apoio::com_direitos_que_valem([] {
+                  const Bloqueio bloqueio = bloquear_pasta("fechada");
+                  libertar_pastas();
+                  return bloqueio == Bloqueio::impossivel ? 0 : 1;
+              }),
+              0);
+    fs::permissions("fechada", fs::perms::owner_read, fs::perm_options::add);
+    EXPECT_EQ(apoio::com_direitos_que_valem([] {
+                  const Bloqueio bloqueio = bloquear_pasta("fechada");
+                  libertar_pastas();
+                  return bloqueio == Bloqueio::tomado ? 0 : 1;
+              }),
+              0)
+        << "the same folder, readable, is locked by the same user";
 }
 
 // The data folder and the folders of three data files.

@@ -4,19 +4,22 @@
 #include "caminhos.hpp"
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// Another user than root and than whoever runs the tests.
-constexpr uid_t OUTRO_UTILIZADOR = 4321;
+using apoio::OUTRO_GRUPO;
+using apoio::OUTRO_UTILIZADOR;
+using apoio::Requisito;
 
 // A name of 300 bytes, longer than any the file systems take (255): looking at it fails with
 // ENAMETOOLONG, which says nothing of whether a file lies there.
@@ -178,21 +181,18 @@ struct CasoAlheio {
     const char* caminho;
     bool com_pasta;
     const char* alheio; // nullptr: nothing belongs to another user
+    // What preparar needs: root's rights, to give a file to another user or to root; nothing
+    // where it gives nothing away.
+    std::vector<Requisito> requisitos = {Requisito::dar_a_outro};
 };
 
 class ProcurarAlheio : public testing::TestWithParam<CasoAlheio> {
   protected:
-    void SetUp() override {
-        if (geteuid() != 0) {
-            GTEST_SKIP() << "only a privileged process can give files to another user";
-        }
-    }
-
     apoio::PastaTemporaria pasta_;
 };
 
 void dar_a_outro(const char* caminho) {
-    ASSERT_EQ(lchown(caminho, OUTRO_UTILIZADOR, OUTRO_UTILIZADOR), 0) << caminho;
+    ASSERT_EQ(lchown(caminho, OUTRO_UTILIZADOR, OUTRO_GRUPO), 0) << caminho;
 }
 
 // A name under the root where nothing lies.
@@ -201,6 +201,7 @@ constexpr const char* RAIZ_EM_FALTA = "/hortivante-nada-por-aqui.csv";
 // Each step is looked at as reached, a link before it is followed; what belongs to root or to
 // the user running the program is never refused.
 TEST_P(ProcurarAlheio, NamesTheFirstStepThatBelongsToAnotherUser) {
+    EXIGIR(GetParam().requisitos);
     const CasoAlheio& caso = GetParam();
     fs::create_directories("data/reais");
     caso.preparar();
@@ -218,7 +219,10 @@ INSTANTIATE_TEST_SUITE_P(
     Casos, ProcurarAlheio,
     testing::Values(CasoAlheio{"EverythingOurs",
                                [] { apoio::escrever_ficheiro("data/plantas.csv", ""); },
-                               "data/plantas.csv", true, nullptr},
+                               "data/plantas.csv",
+                               true,
+                               nullptr,
+                               {}},
                     CasoAlheio{"TheDataFolder", [] { dar_a_outro("data"); }, "data", false, "data"},
                     CasoAlheio{"TheDataFolderThroughALink",
                                [] {
@@ -275,10 +279,10 @@ INSTANTIATE_TEST_SUITE_P(
                     CasoAlheio{"AFileOfRootsIsUsed",
                                [] {
                                    apoio::escrever_ficheiro("data/plantas.csv", "");
-                                   ASSERT_EQ(chown("data/plantas.csv", 0, OUTRO_UTILIZADOR), 0);
+                                   ASSERT_EQ(chown("data/plantas.csv", 0, OUTRO_GRUPO), 0);
                                },
                                "data/plantas.csv", true, nullptr},
-                    CasoAlheio{"NothingThereYet", [] {}, "data/plantas.csv", true, nullptr},
+                    CasoAlheio{"NothingThereYet", [] {}, "data/plantas.csv", true, nullptr, {}},
                     CasoAlheio{"DotStepsAreNoStepsOfTheirOwn",
                                [] {
                                    apoio::escrever_ficheiro("data/reais/plantas.csv", "");
@@ -301,7 +305,10 @@ INSTANTIATE_TEST_SUITE_P(
                                "data/plantas.csv", true, "data/.."},
                     CasoAlheio{"AMissingFileUnderTheRootOfRootsIsUsed",
                                [] { fs::create_symlink(RAIZ_EM_FALTA, "data/plantas.csv"); },
-                               "data/plantas.csv", true, nullptr},
+                               "data/plantas.csv",
+                               true,
+                               nullptr,
+                               {}},
                     // Folders on the way are not looked at, only the one that would hold the
                     // file: the root, not the folder the link stands in.
                     CasoAlheio{"AMissingFileUnderTheRootReachedFromAnotherUsersFolder",

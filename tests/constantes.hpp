@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace apoio {
 
@@ -46,6 +47,10 @@ inline constexpr const char* EM_MEMORIA = "Aviso: as alterações continuam em m
 inline constexpr const char* NOVA_PLANTA = "2\n3\nSalsa\nPetroselinum crispum\n01/03/2026\n5\n";
 inline constexpr const char* NOVA_TAREFA = "6\nMondar a horta\n140\n";
 
+// What creating that task prints, and the line it adds to the example's data/tarefas.csv.
+inline constexpr const char* TAREFA_CRIADA = "Tarefa criada com sucesso!\n";
+inline constexpr const char* LINHA_NOVA_TAREFA = "3,Mondar a horta,140,0\n";
+
 // A watering line of a plant that the example does not hold: loading refuses it and keeps a copy
 // of the file.
 inline constexpr const char* REGA_RECUSADA = "3,9,102,300\n";
@@ -53,5 +58,15 @@ inline constexpr const char* REGA_RECUSADA = "3,9,102,300\n";
 // What a run prints when another run holds the data folder.
 inline constexpr const char* PASTA_OCUPADA =
     "Erro: a pasta data já está a ser usada por outra execução do programa.\n";
+
+// Users and groups that the tests take for no one's: the other user, to whom files are given and
+// as whom the program runs, and its group; a third user and group, neither the program's nor the
+// files'; a user that ACL entries name. The probes of maquina.hpp check that no account of the
+// machine, nor the process running the tests, has any of them.
+inline constexpr uid_t OUTRO_UTILIZADOR = 4321;
+inline constexpr gid_t OUTRO_GRUPO = 4321;
+inline constexpr uid_t TERCEIRO_UTILIZADOR = 4322;
+inline constexpr gid_t TERCEIRO_GRUPO = 4322;
+inline constexpr uid_t UTILIZADOR_DAS_ACL = 4323;
 
 } // namespace apoio

@@ -1,11 +1,13 @@
 // What a save and a load's copy give a new file of the rights of the one it stands for, seen from
 // outside: its bits before any byte (under strace), its ACL (setfacl and getfacl) and its
-// extended attributes. A test that needs a tool says so and is skipped where it is missing.
+// extended attributes. A test says at its start what it needs (a tool, a file system
+// that takes ACLs or attributes) and is skipped where that is missing.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 #include "rastro_strace.hpp"
 
 #include <cerrno>
@@ -29,17 +31,18 @@ using apoio::NOVA_TAREFA;
 using apoio::REGA_RECUSADA;
 using apoio::SAIDA;
 
+using apoio::Requisito;
 using Partilha = apoio::ProgramaNoExemplo;
 
-// A user that no account of the machine has.
-constexpr uid_t UTILIZADOR = 4321;
+// The user that the ACLs name, which no account of the machine has.
+std::string nomeado() {
+    return std::to_string(apoio::UTILIZADOR_DAS_ACL);
+}
 
 // No one but the owner may open a temporary file or a copy while it is being made: each is
 // created 0600, whatever the umask, and gets its owner and bits before its first byte.
 TEST_F(Partilha, NewFilesAreCreatedForTheOwnerAloneAndGetTheirBitsBeforeAnyByte) {
-    if (!apoio::ha_ferramenta("strace")) {
-        GTEST_SKIP() << "needs strace, to see how files are created";
-    }
+    EXIGIR(Requisito::rastrear);
     apoio::escrever_ficheiro(FICHEIRO_REGAS, apoio::exemplo("regas.csv") + REGA_RECUSADA);
     for (const char* caminho : {FICHEIRO_PLANTAS, FICHEIRO_REGAS, FICHEIRO_TAREFAS}) {
         ASSERT_EQ(chmod(caminho, 0640), 0);
@@ -91,16 +94,13 @@ TEST_F(Partilha, NewFilesAreCreatedForTheOwnerAloneAndGetTheirBitsBeforeAnyByte)
 // A named user with a mask narrower than that user's entry: a chmod after the ACL would rewrite
 // the mask, and a file that lost its ACL would show no named user at all.
 TEST_F(Partilha, ASaveAndALoadsCopyKeepTheFilesACLWithItsMask) {
-    if (!apoio::ha_acl()) {
-        GTEST_SKIP() << "needs setfacl and getfacl (acl)";
-    }
+    EXIGIR(Requisito::ferramentas_acl, Requisito::acl);
     apoio::escrever_ficheiro(FICHEIRO_REGAS, apoio::exemplo("regas.csv") + REGA_RECUSADA);
-    const std::string regras = "u:" + std::to_string(UTILIZADOR) + ":rw,g::r,m::r,o::---";
-    if (!apoio::dar_acl(FICHEIRO_PLANTAS, regras) || !apoio::dar_acl(FICHEIRO_REGAS, regras)) {
-        GTEST_SKIP() << "the file system takes no ACL";
-    }
+    const std::string regras = "u:" + nomeado() + ":rw,g::r,m::r,o::---";
+    ASSERT_TRUE(apoio::dar_acl(FICHEIRO_PLANTAS, regras));
+    ASSERT_TRUE(apoio::dar_acl(FICHEIRO_REGAS, regras));
     const std::string acl = apoio::ler_acl(FICHEIRO_PLANTAS);
-    ASSERT_NE(acl.find("user:4321:rw-"), std::string::npos) << acl;
+    ASSERT_NE(acl.find("user:" + nomeado() + ":rw-"), std::string::npos) << acl;
     ASSERT_NE(acl.find("mask::r--"), std::string::npos) << acl;
     const apoio::Execucao execucao = executar(std::string(NOVA_PLANTA) + "8\n");
     EXPECT_TRUE(apoio::termina_com(execucao.saida, SAIDA)) << execucao.saida;
@@ -115,13 +115,9 @@ TEST_F(Partilha, ASaveAndALoadsCopyKeepTheFilesACLWithItsMask) {
 // The new file takes its attributes from the file it replaces, not from its folder: a default
 // ACL that the old file did not have gives the new one no access ACL.
 TEST_F(Partilha, ASaveDropsTheACLThatTheFoldersDefaultGaveTheNewFile) {
-    if (!apoio::ha_acl()) {
-        GTEST_SKIP() << "needs setfacl and getfacl (acl)";
-    }
+    EXIGIR(Requisito::ferramentas_acl, Requisito::acl);
     const std::string sem_acl = apoio::ler_acl(FICHEIRO_PLANTAS);
-    if (!apoio::dar_acl("data", "u:" + std::to_string(UTILIZADOR) + ":rwx", true)) {
-        GTEST_SKIP() << "the file system takes no ACL";
-    }
+    ASSERT_TRUE(apoio::dar_acl("data", "u:" + nomeado() + ":rwx", true));
     const apoio::Execucao execucao = executar(std::string(NOVA_PLANTA) + "8\n");
     EXPECT_TRUE(apoio::termina_com(execucao.saida, SAIDA)) << execucao.saida;
     EXPECT_NE(apoio::ler_ficheiro(FICHEIRO_PLANTAS).find("3,Salsa"), std::string::npos);
@@ -136,14 +132,12 @@ std::string ler_atributo(const char* caminho, const char* nome) {
 }
 
 TEST_F(Partilha, ASaveAndALoadsCopyKeepTheFilesExtendedAttributes) {
+    EXIGIR(Requisito::atributos);
     const char* const nome = "user.hortivante.origem";
     const std::string valor = "horta do quintal";
     apoio::escrever_ficheiro(FICHEIRO_REGAS, apoio::exemplo("regas.csv") + REGA_RECUSADA);
     for (const char* caminho : {FICHEIRO_REGAS, FICHEIRO_TAREFAS}) {
-        if (setxattr(caminho, nome, valor.data(), valor.size(), 0) != 0) {
-            GTEST_SKIP() << "the file system takes no user.* extended attribute: "
-                         << strerror(errno);
-        }
+        ASSERT_EQ(setxattr(caminho, nome, valor.data(), valor.size(), 0), 0) << strerror(errno);
     }
     const apoio::Execucao execucao = executar(std::string(NOVA_TAREFA) + "8\n");
     EXPECT_TRUE(apoio::termina_com(execucao.saida, SAIDA)) << execucao.saida;

@@ -2,14 +2,16 @@
 // the length limit, a working folder that may not be read, a low descriptor limit, and the locks
 // of folders that data files link into.
 //
-// A test that needs a tool (strace, setpriv) or root says so and is skipped where it cannot be
-// had.
+// A test says at its start what it needs of the machine (strace, setpriv, root's rights), and is
+// skipped where that cannot be had.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
 #include "falhas_sistema_test.hpp"
+#include "maquina.hpp"
+#include "rastro_strace.hpp"
 #include "sessao.hpp"
 
 #include <cstring>
@@ -39,10 +41,6 @@ using apoio::NOVA_PLANTA;
 using apoio::NOVA_TAREFA;
 using apoio::SAIDA;
 using apoio::termina_com;
-
-// A user and a group that no account of the machine has.
-constexpr uid_t UTILIZADOR = 4321;
-constexpr gid_t GRUPO = 4321;
 
 // A name of this many bytes, one of the folders that make a long path.
 std::string nome_de(size_t bytes, char letra) {
@@ -81,9 +79,7 @@ TEST_F(FalhasSistema, ATemporaryNameThatDoesNotFitFailsTheSaveAndTouchesNothing)
 // ponte.csv links down 6 more to reais/plantas.csv, and reais belongs to another user. A path
 // too long to be checked fails as a look does, before anything is read, never used unchecked.
 TEST_F(FalhasSistema, APathTooLongToCheckIsRefused) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to give a folder to another user";
-    }
+    EXIGIR(Requisito::dar_a_outro);
     std::string primeira;
     for (int i = 0; i < 15; ++i) {
         primeira += (i == 0 ? "" : "/") + nome_de(200, static_cast<char>('a' + i));
@@ -101,7 +97,7 @@ TEST_F(FalhasSistema, APathTooLongToCheckIsRefused) {
     fs::current_path("data/" + primeira);
     fs::create_directories(segunda + "reais");
     apoio::escrever_ficheiro(segunda + "reais/plantas.csv", plantas);
-    ASSERT_EQ(lchown((segunda + "reais").c_str(), UTILIZADOR, GRUPO), 0);
+    ASSERT_EQ(lchown((segunda + "reais").c_str(), apoio::OUTRO_UTILIZADOR, apoio::OUTRO_GRUPO), 0);
     fs::create_symlink(segunda + "reais/plantas.csv", "ponte.csv");
     fs::current_path(antes_de_descer);
     ASSERT_EQ(apoio::ler_ficheiro(FICHEIRO_PLANTAS), plantas) << "the kernel follows it";
@@ -115,68 +111,50 @@ TEST_F(FalhasSistema, APathTooLongToCheckIsRefused) {
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
 }
 
-// Gives pasta and everything beneath it, links themselves included, to the user.
-void dar_ao_utilizador(const std::string& pasta) {
-    ASSERT_EQ(lchown(pasta.c_str(), UTILIZADOR, GRUPO), 0) << pasta;
-    std::error_code erro;
-    for (fs::recursive_directory_iterator i(pasta, erro), fim; !erro && i != fim;
-         i.increment(erro)) {
-        ASSERT_EQ(lchown(i->path().c_str(), UTILIZADOR, GRUPO), 0) << i->path();
-    }
+// The program run as the other user through setpriv, in a working folder of that user's that it
+// may enter but not read (0311), from a copy of the program inside it (no folder above need be
+// open to that user); under strace with opcoes when they are given.
+apoio::Execucao executar_numa_pasta_ilegivel(const std::string& pasta,
+                                             const std::vector<std::string>& opcoes) {
+    fs::copy_file(apoio::programa(), "hortivante", fs::copy_options::overwrite_existing);
+    EXPECT_EQ(chmod("hortivante", 0755), 0);
+    apoio::dar_ao_outro_utilizador(pasta);
+    EXPECT_EQ(chmod(".", 0311), 0);
+    std::vector<std::string> comando =
+        opcoes.empty() ? std::vector<std::string>{} : apoio::sob_strace(opcoes, "/dev/null");
+    const std::vector<std::string> como_outro = apoio::como_outro_utilizador();
+    comando.insert(comando.end(), como_outro.begin(), como_outro.end());
+    comando.emplace_back("./hortivante");
+    const apoio::Execucao execucao =
+        apoio::executar_programa(pasta, std::string(NOVA_TAREFA) + "8\n", {}, comando);
+    EXPECT_EQ(chmod(".", 0755), 0);
+    return execucao;
 }
 
-// A working folder that its user may enter but not read (0311) cannot be opened to be synced: the
-// first save syncs the whole file system that holds data instead, and only a failure of that
-// fails the save. Run as a user to whom reading is refused, through setpriv, from a copy of the
-// program inside the folder (no folder above need be open to that user).
+// A working folder that its user may enter but not read cannot be opened to be synced: the first
+// save syncs the whole file system that holds data instead.
 TEST_F(FalhasSistema, SavesWorkInAWorkingFolderThatCannotBeRead) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to run the program as another user";
-    }
-    if (!apoio::ha_ferramenta("setpriv")) {
-        GTEST_SKIP() << "needs setpriv (util-linux), to run the program as another user";
-    }
-    precisar_de_strace();
-    fs::copy_file(apoio::programa(), "hortivante");
-    ASSERT_EQ(chmod("hortivante", 0755), 0);
-    struct Caso {
-        const char* nome;
-        std::vector<std::string> opcoes;
-        std::string fim;
-        int estado;
-    };
+    EXIGIR(Requisito::dar_a_outro, Requisito::setpriv);
+    const apoio::Execucao execucao = executar_numa_pasta_ilegivel(pasta(), {});
+    EXPECT_TRUE(termina_com(execucao.saida, TAREFA_CRIADA + std::string(GUARDADO) + MENU + SAIDA))
+        << execucao.saida;
+    EXPECT_EQ(execucao.estado, 0);
+    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_TAREFAS),
+              apoio::exemplo("tarefas.csv") + apoio::LINHA_NOVA_TAREFA);
+}
+
+// Only a failure of that sync of the whole file system fails the save there.
+TEST_F(FalhasSistema, AFailedSyncOfTheFileSystemFailsASaveInAWorkingFolderThatCannotBeRead) {
+    EXIGIR(Requisito::dar_a_outro, Requisito::setpriv, Requisito::rastrear);
+    const auto antes = apoio::conteudo_da_pasta("data");
+    const apoio::Execucao execucao =
+        executar_numa_pasta_ilegivel(pasta(), {"-e", "inject=syncfs:error=EIO"});
     const std::string falha = "Erro ao escrever .\n";
-    const Caso casos[] = {
-        {"the file system synced instead",
-         {},
-         TAREFA_CRIADA + std::string(GUARDADO) + MENU + SAIDA,
-         0},
-        {"that sync failing",
-         {"-e", "inject=syncfs:error=EIO"},
-         TAREFA_CRIADA + falha + EM_MEMORIA + MENU + falha + NAO_GUARDADO,
-         1},
-    };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        recomecar();
-        dar_ao_utilizador(pasta_.caminho());
-        ASSERT_EQ(chmod(".", 0311), 0);
-        const auto antes = apoio::conteudo_da_pasta("data");
-        std::vector<std::string> comando = sob_strace(caso.opcoes);
-        comando.insert(comando.end(),
-                       {"setpriv", "--reuid=" + std::to_string(UTILIZADOR),
-                        "--regid=" + std::to_string(GRUPO), "--clear-groups", "./hortivante"});
-        const apoio::Execucao execucao = executar(std::string(NOVA_TAREFA) + "8\n", {}, comando);
-        ASSERT_EQ(chmod(".", 0755), 0);
-        EXPECT_TRUE(termina_com(execucao.saida, caso.fim)) << execucao.saida;
-        EXPECT_EQ(execucao.estado, caso.estado);
-        if (caso.estado == 0) {
-            EXPECT_NE(apoio::ler_ficheiro(FICHEIRO_TAREFAS).find("Mondar a horta"),
-                      std::string::npos);
-        } else {
-            EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
-        }
-    }
+    EXPECT_TRUE(termina_com(execucao.saida,
+                            TAREFA_CRIADA + falha + EM_MEMORIA + MENU + falha + NAO_GUARDADO))
+        << execucao.saida;
+    EXPECT_EQ(execucao.estado, 1);
+    EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
 }
 
 void limitar_descritores(rlim_t total) {

@@ -3,13 +3,16 @@
 // temporary file that cannot be created, a look at a copy's name, the sync of a file the first
 // save leaves unwritten.
 //
-// A test that needs strace says so and is skipped where it cannot be had.
+// A test says at its start what it needs of the machine (strace, extended attributes), and is
+// skipped where that cannot be had.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
 #include "falhas_sistema_test.hpp"
+
 #include "apoio.hpp"
+#include "maquina.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -43,7 +46,7 @@ const char* const SEM_COPIA_DAS_REGAS =
 // a load's copy fails like any copy. Only "not supported" and an attribute removed meanwhile
 // count as none.
 TEST_F(FalhasSistema, AnAttributeThatCannotBeReadFailsTheSaveOrTheCopy) {
-    precisar_de_strace();
+    EXIGIR(Requisito::rastrear, Requisito::atributos);
     const char* const nome = "user.hortivante.origem";
     struct Caso {
         const char* nome;
@@ -114,9 +117,7 @@ TEST_F(FalhasSistema, AnAttributeThatCannotBeReadFailsTheSaveOrTheCopy) {
         recomecar();
         apoio::escrever_ficheiro(FICHEIRO_REGAS, caso.regas);
         for (const char* caminho : {FICHEIRO_REGAS, FICHEIRO_TAREFAS}) {
-            if (setxattr(caminho, nome, "horta", 5, 0) != 0) {
-                GTEST_SKIP() << "the file system takes no user.* extended attribute";
-            }
+            ASSERT_EQ(setxattr(caminho, nome, "horta", 5, 0), 0) << caminho;
         }
         const auto antes = apoio::conteudo_da_pasta("data");
         const apoio::Execucao execucao = executar_com_falha(caso.entrada, caso.opcoes);
@@ -131,7 +132,7 @@ TEST_F(FalhasSistema, AnAttributeThatCannotBeReadFailsTheSaveOrTheCopy) {
 // A new file left 0600 would shut its group out: permission bits that cannot be set fail the
 // save as a file that cannot be opened for writing, whether it replaces a file or is new.
 TEST_F(FalhasSistema, BitsThatCannotBeSetFailTheSaveAsAnOpen) {
-    precisar_de_strace();
+    EXIGIR(Requisito::rastrear);
     const std::string aberta_falhada = "Erro ao abrir data/tarefas.csv para escrita\n";
     std::string fim = TAREFA_CRIADA + aberta_falhada + EM_MEMORIA + MENU;
     fim += aberta_falhada + NAO_GUARDADO;
@@ -154,7 +155,7 @@ TEST_F(FalhasSistema, BitsThatCannotBeSetFailTheSaveAsAnOpen) {
 // it again: the copy fails at once (the program ends before the menu, as without a copy) and
 // leaves no temporary file. Only an interrupted read is read again.
 TEST_F(FalhasSistema, AReadThatFailsWhileCopyingFailsTheCopyAtOnce) {
-    precisar_de_strace();
+    EXIGIR(Requisito::rastrear);
     struct Caso {
         const char* erro;
         std::string saida; // after the refused watering's message
@@ -190,7 +191,7 @@ TEST_F(FalhasSistema, AReadThatFailsWhileCopyingFailsTheCopyAtOnce) {
 // or a folder that may not be written would meet .tmp.1 … .tmp.999 alike. The save fails at
 // once; here only the first try fails, so a save that tried the next name would succeed.
 TEST_F(FalhasSistema, ATemporaryFileThatCannotBeCreatedFailsTheSaveAtOnce) {
-    precisar_de_strace();
+    EXIGIR(Requisito::rastrear);
     const std::string esperado = TAREFA_CRIADA +
                                  std::string("Erro ao abrir data/tarefas.csv para escrita\n") +
                                  EM_MEMORIA + MENU + SAIDA;
@@ -211,10 +212,7 @@ TEST_F(FalhasSistema, ATemporaryFileThatCannotBeCreatedFailsTheSaveAtOnce) {
 // fails naming that name. A look that answers "no such file" where an older copy lies must not
 // cost that copy, which may hold what exists nowhere else: a copy never replaces a file.
 TEST_F(FalhasSistema, ACopyFailsWhenItsNameCannotBeLookedAtAndNeverReplacesAnOlderCopy) {
-#ifdef HORTIVANTE_SOB_EMULADOR
-    GTEST_SKIP() << "fails the looks by their host call's name, which an emulator makes otherwise";
-#endif
-    precisar_de_strace();
+    EXIGIR(Requisito::nativo, Requisito::rastrear);
     struct Caso {
         const char* nome;
         std::vector<std::string> ocupados; // as apoio::ocupar_nome takes them
@@ -260,7 +258,7 @@ TEST_F(FalhasSistema, ACopyFailsWhenItsNameCannotBeLookedAtAndNeverReplacesAnOld
 // fails fails the save, named as the program reaches it (its data path, also through a link),
 // and the confirmation is not given.
 TEST_F(FalhasSistema, AFailedSyncOfAFileTheFirstSaveLeavesUnwrittenFailsItAndNamesTheFile) {
-    precisar_de_strace();
+    EXIGIR(Requisito::rastrear);
     struct Caso {
         const char* nome;
         bool com_ligacao;

@@ -6,6 +6,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "ficheiros_dados_test.hpp"
+#include "maquina.hpp"
 
 #include <cstdio>
 #include <cstring>
@@ -20,6 +21,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+using apoio::Requisito;
 
 TEST_F(FicheirosDados, SavesTheTablesByTheTemplates) {
     preencher_exemplo();
@@ -231,6 +234,10 @@ TEST_F(FicheirosDados, ANewFileHasTheModeOfAPlainCreate) {
 
 TEST_F(FicheirosDados, AReplacedFileKeepsItsPermissionBits) {
     for (const mode_t modo : {mode_t{0600}, mode_t{0640}, mode_t{0444}, mode_t{0664}}) {
+        // New files each round: the last round's 0444 ones open for writing to root alone.
+        for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
+            fs::remove(caminho);
+        }
         escrever("", "", "");
         for (const char* caminho : {PLANTAS, REGAS, TAREFAS}) {
             ASSERT_EQ(chmod(caminho, modo), 0);
@@ -249,18 +256,16 @@ TEST_F(FicheirosDados, AReplacedFileKeepsItsPermissionBits) {
 }
 
 TEST_F(FicheirosDados, AReplacedFileKeepsItsOwnerWhereTheProcessMaySetIt) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "only a privileged process can give a file to another owner";
-    }
+    EXIGIR(Requisito::dar_a_outro);
     escrever("", "", "");
-    ASSERT_EQ(chown(PLANTAS, 4321, 8765), 0);
+    ASSERT_EQ(chown(PLANTAS, apoio::OUTRO_UTILIZADOR, apoio::TERCEIRO_GRUPO), 0);
     carregar();
     preencher_exemplo();
     guardar();
     struct stat estado {};
     ASSERT_EQ(stat(PLANTAS, &estado), 0);
-    EXPECT_EQ(estado.st_uid, 4321u);
-    EXPECT_EQ(estado.st_gid, 8765u);
+    EXPECT_EQ(estado.st_uid, apoio::OUTRO_UTILIZADOR);
+    EXPECT_EQ(estado.st_gid, apoio::TERCEIRO_GRUPO);
 }
 
 } // namespace

@@ -2,13 +2,14 @@
 // fails otherwise than by finding nothing, at start-up, at a load and at a save (made to fail
 // under strace), and a data file that a link leads elsewhere while the program waits at the
 // menu: to a device node, to another data file, into another user's folder, into a folder that
-// another running program holds. A test that needs a tool or root says so and is skipped where
-// it cannot be had.
+// another running program holds. A test says at its start what it needs of the machine (strace,
+// root's rights, a device node) and is skipped where that cannot be had.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 #include "rastro_strace.hpp"
 #include "sessao.hpp"
 
@@ -41,6 +42,7 @@ using apoio::MENU;
 using apoio::NAO_GUARDADO;
 using apoio::NOVA_PLANTA;
 using apoio::NOVA_TAREFA;
+using apoio::Requisito;
 using apoio::SAIDA;
 
 // A watering of plant 1, watered today already: only the waterings file changes.
@@ -56,31 +58,14 @@ std::string ilegivel(const char* ficheiro) {
     return "Erro: não foi possível ler " + std::string(ficheiro) + "\n";
 }
 
-class Guarda : public apoio::ProgramaNoExemplo {
-  protected:
-    static void precisar_de_strace() {
-        if (!apoio::ha_ferramenta("strace")) {
-            GTEST_SKIP() << "needs strace, to make a system call fail";
-        }
-    }
-
-    // The program run with these calls failing (strace -e inject=... and -P options); the trace
-    // goes to a file beside data/.
-    apoio::Execucao executar_com_falha(const std::string& entrada,
-                                       const std::vector<std::string>& opcoes) const {
-        return executar(entrada, {}, apoio::sob_strace(opcoes));
-    }
-};
+using Guarda = apoio::ProgramaNoExemplo;
 
 // A look that fails says nothing of whether a file lies there: taken for "no file", the save would
 // write the file as new, losing its bits and attributes (and skipping the copy of another
 // program's change). The fourth look at data/plantas.csv is the save's, after the start-up's two
 // and the load's.
 TEST_F(Guarda, ASaveWhoseLookAtItsFileFailsFailsAndKeepsTheFile) {
-#ifdef HORTIVANTE_SOB_EMULADOR
-    GTEST_SKIP() << "fails the looks by their host call's name, which an emulator makes otherwise";
-#endif
-    precisar_de_strace();
+    EXIGIR(Requisito::nativo, Requisito::rastrear);
     struct Caso {
         const char* nome;
         const char* quando;
@@ -121,10 +106,7 @@ TEST_F(Guarda, ASaveWhoseLookAtItsFileFailsFailsAndKeepsTheFile) {
 // that file's load would begin: the files before it load and print their lines, nothing is
 // written, status 1. A look that a signal interrupts is made again.
 TEST_F(Guarda, AStartUpLookThatFailsEndsTheProgramWhereThatFilesLoadWouldBegin) {
-#ifdef HORTIVANTE_SOB_EMULADOR
-    GTEST_SKIP() << "fails the looks by their host call's name, which an emulator makes otherwise";
-#endif
-    precisar_de_strace();
+    EXIGIR(Requisito::nativo, Requisito::rastrear);
     struct Caso {
         const char* nome;
         const char* caminho; // -P
@@ -188,7 +170,7 @@ TEST_F(Guarda, AFileInTheDataFoldersPlaceIsNoFolder) {
 // fails names its file and leaves no temporary file. Every rename onto the tasks fails here: the
 // waterings' goes first, the plants' never comes.
 TEST_F(Guarda, AFailedRenameNamesItsFileAndStopsTheRenamesAfterIt) {
-    precisar_de_strace();
+    EXIGIR(Requisito::rastrear);
     const std::string falha = "Erro ao escrever data/tarefas.csv\n";
     const apoio::Execucao execucao = executar_com_falha(
         std::string(NOVA_TAREFA) + NOVA_REGA + NOVA_PLANTA + "8\n",
@@ -205,84 +187,84 @@ TEST_F(Guarda, AFailedRenameNamesItsFileAndStopsTheRenamesAfterIt) {
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), esperado);
 }
 
+// A way that the start-up would have refused, made while the program waits: what it needs of the
+// machine, what lies there before the program starts (*ocupada: a descriptor the test holds, to
+// close at the end), and where the link made during the session leads.
+struct CasoDesvio {
+    const char* nome;
+    std::vector<Requisito> requisitos;
+    bool (*preparar)(int* ocupada);
+    const char* alvo;
+};
+
+class Desvio : public apoio::ProgramaNoExemplo, public testing::WithParamInterface<CasoDesvio> {};
+
 // While the program waits at the menu, data/regas.csv becomes a link that leads where the
 // start-up would have refused to run. The next save writes nothing through it, neither a
 // temporary file nor a copy, and says so; the program goes on, and once the link is gone the
 // save after it creates the file.
-TEST_F(Guarda, ASaveNeverWritesThroughAWayTheStartUpWouldHaveRefused) {
-    struct Caso {
-        const char* nome;
-        bool so_root;
-        std::function<bool()> preparar; // before the program starts; false: skipped here
-        const char* alvo;               // of the link made during the session
-    };
+TEST_P(Desvio, ASaveNeverWritesThroughAWayTheStartUpWouldHaveRefused) {
+    EXIGIR(GetParam().requisitos);
+    const CasoDesvio& caso = GetParam();
     int ocupada = -1;
-    const Caso casos[] = {
-        {"a device node", false,
-         [] {
-             fs::create_directory("aparelhos");
-             return mknod("aparelhos/nulo", S_IFCHR | 0666, makedev(1, 3)) == 0;
-         },
-         "../aparelhos/nulo"},
-        {"another data file", false, [] { return true; }, "plantas.csv"},
-        {"another user's folder", true,
-         [] {
-             fs::create_directory("alheia");
-             apoio::escrever_ficheiro("alheia/regas.csv", "1,1,90,100\n");
-             return chown("alheia", 4321, 4321) == 0;
-         },
-         "../alheia/regas.csv"},
-        {"a folder that another running program holds", false,
-         [&ocupada] {
-             fs::create_directory("ocupada");
-             apoio::escrever_ficheiro("ocupada/regas.csv", "1,1,90,100\n");
-             ocupada = open("ocupada", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-             return ocupada >= 0 && flock(ocupada, LOCK_EX | LOCK_NB) == 0;
-         },
-         "../ocupada/regas.csv"},
-    };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        for (const char* pasta : {"aparelhos", "alheia", "ocupada"}) {
-            fs::remove_all(pasta);
-        }
-        recomecar();
-        if (caso.so_root && geteuid() != 0) {
-            GTEST_SKIP() << "needs root, to give a folder to another user";
-        }
-        if (!caso.preparar()) {
-            std::cout << "skipped here: " << strerror(errno) << "\n";
-            continue;
-        }
-        std::map<std::string, std::string> durante;
-        const apoio::Execucao execucao =
-            conversar(pasta(), {{"Opcao: ",
-                                 [&] {
-                                     fs::remove(FICHEIRO_REGAS);
-                                     fs::create_symlink(caso.alvo, FICHEIRO_REGAS);
-                                     durante = apoio::conteudo_da_pasta(".");
-                                 },
-                                 NOVA_REGA},
-                                {std::string(EM_MEMORIA) + MENU,
-                                 [&] {
-                                     EXPECT_EQ(apoio::conteudo_da_pasta("."), durante)
-                                         << "the failed save wrote";
-                                     fs::remove(FICHEIRO_REGAS);
-                                 },
-                                 "8\n"}});
-        if (ocupada >= 0) {
-            close(ocupada);
-            ocupada = -1;
-        }
-        EXPECT_TRUE(apoio::termina_com(execucao.saida, REGA_REGISTADA + sem_abrir(FICHEIRO_REGAS) +
-                                                           EM_MEMORIA + MENU + SAIDA))
-            << execucao.saida;
-        EXPECT_EQ(execucao.estado, 0);
-        EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_REGAS),
-                  apoio::exemplo("regas.csv") + LINHA_NOVA_REGA);
-        EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_PLANTAS), apoio::exemplo("plantas.csv"));
+    ASSERT_TRUE(caso.preparar(&ocupada)) << strerror(errno);
+    std::map<std::string, std::string> durante;
+    const apoio::Execucao execucao =
+        conversar(pasta(), {{"Opcao: ",
+                             [&] {
+                                 fs::remove(FICHEIRO_REGAS);
+                                 fs::create_symlink(caso.alvo, FICHEIRO_REGAS);
+                                 durante = apoio::conteudo_da_pasta(".");
+                             },
+                             NOVA_REGA},
+                            {std::string(EM_MEMORIA) + MENU,
+                             [&] {
+                                 EXPECT_EQ(apoio::conteudo_da_pasta("."), durante)
+                                     << "the failed save wrote";
+                                 fs::remove(FICHEIRO_REGAS);
+                             },
+                             "8\n"}});
+    if (ocupada >= 0) {
+        close(ocupada);
     }
+    EXPECT_TRUE(apoio::termina_com(execucao.saida, REGA_REGISTADA + sem_abrir(FICHEIRO_REGAS) +
+                                                       EM_MEMORIA + MENU + SAIDA))
+        << execucao.saida;
+    EXPECT_EQ(execucao.estado, 0);
+    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_REGAS), apoio::exemplo("regas.csv") + LINHA_NOVA_REGA);
+    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_PLANTAS), apoio::exemplo("plantas.csv"));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Desvios, Desvio,
+    testing::Values(CasoDesvio{"ADeviceNode",
+                               {Requisito::aparelhos},
+                               [](int*) {
+                                   fs::create_directory("aparelhos");
+                                   return mknod("aparelhos/nulo", S_IFCHR | 0666, makedev(1, 3)) ==
+                                          0;
+                               },
+                               "../aparelhos/nulo"},
+                    CasoDesvio{"AnotherDataFile", {}, [](int*) { return true; }, "plantas.csv"},
+                    CasoDesvio{"AnotherUsersFolder",
+                               {Requisito::dar_a_outro},
+                               [](int*) {
+                                   fs::create_directory("alheia");
+                                   apoio::escrever_ficheiro("alheia/regas.csv", "1,1,90,100\n");
+                                   return chown("alheia", apoio::OUTRO_UTILIZADOR,
+                                                apoio::OUTRO_GRUPO) == 0;
+                               },
+                               "../alheia/regas.csv"},
+                    CasoDesvio{"AFolderThatAnotherRunningProgramHolds",
+                               {},
+                               [](int* ocupada) {
+                                   fs::create_directory("ocupada");
+                                   apoio::escrever_ficheiro("ocupada/regas.csv", "1,1,90,100\n");
+                                   *ocupada = open("ocupada", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                                   return *ocupada >= 0 && flock(*ocupada, LOCK_EX | LOCK_NB) == 0;
+                               },
+                               "../ocupada/regas.csv"}),
+    [](const testing::TestParamInfo<CasoDesvio>& caso) { return std::string(caso.param.nome); });
 
 // A folder that a data file now links into and that no one holds is locked like the others, and
 // kept while the program runs.

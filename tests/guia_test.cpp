@@ -108,11 +108,6 @@ bool comeca_por(const std::string& texto, const std::string& inicio) {
     return texto.compare(0, inicio.size(), inicio) == 0;
 }
 
-bool acaba_em(const std::string& texto, const std::string& fim) {
-    return texto.size() >= fim.size() &&
-           texto.compare(texto.size() - fim.size(), fim.size(), fim) == 0;
-}
-
 // The prompt that a line of a session begins with, or "" for a line that the program wrote.
 std::string pergunta_no_inicio(const std::string& linha) {
     const auto* const achada =
@@ -130,7 +125,7 @@ Sessao separar(const std::vector<std::string>& bloco) {
             sessao.saida += linha + "\n";
             continue;
         }
-        if (pergunta == PERGUNTAS[0] && !acaba_em(sessao.saida, FIM_DO_MENU)) {
+        if (pergunta == PERGUNTAS[0] && !apoio::termina_com(sessao.saida, FIM_DO_MENU)) {
             sessao.saida += apoio::MENU;
         } else {
             sessao.saida += pergunta;

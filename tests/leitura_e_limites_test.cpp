@@ -6,6 +6,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 #include "sessao.hpp"
 
 #include <ctime>
@@ -21,6 +22,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+using apoio::Requisito;
 
 using apoio::EM_MEMORIA;
 using apoio::FICHEIRO_PLANTAS;
@@ -95,12 +98,7 @@ bool esperar_leitura_da_entrada(pid_t processo) {
 // terminal, so no hang-up signal ends it first, and its output goes to a pipe that outlives the
 // terminal.
 TEST_F(Partilha, AReadErrorInTheMiddleOfADialogueDropsTheUnfinishedCommand) {
-#ifdef HORTIVANTE_SOB_EMULADOR
-    GTEST_SKIP() << "waits on the program's system call, which an emulator shows as its own";
-#endif
-    if (apoio::ler_ficheiro("/proc/self/syscall").empty()) {
-        GTEST_SKIP() << "needs /proc/PID/syscall, to know when the program waits for input";
-    }
+    EXIGIR(Requisito::nativo, Requisito::chamada_visivel);
     int mestre = -1;
     int escravo = -1;
     ASSERT_EQ(openpty(&mestre, &escravo, nullptr, nullptr, nullptr), 0);

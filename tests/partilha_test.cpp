@@ -189,7 +189,7 @@ TEST_F(Partilha, AChangedFileIsCopiedOnceThoughTheSaveAfterTheCopyFails) {
         {"plantas.csv", apoio::exemplo("plantas.csv")},
         {"plantas.csv.bak", alterado},
         {"regas.csv", apoio::exemplo("regas.csv")},
-        {"tarefas.csv", apoio::exemplo("tarefas.csv") + "3,Mondar a horta,140,0\n"},
+        {"tarefas.csv", apoio::exemplo("tarefas.csv") + apoio::LINHA_NOVA_TAREFA},
     };
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), esperado);
 }

@@ -5,6 +5,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -16,15 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr rlim_t PILHA = rlim_t{48} * 1024;
-
-// A sanitizer's own frames and a user-mode emulator's are not the program's.
-#if defined(HORTIVANTE_SOB_EMULADOR) || defined(__SANITIZE_ADDRESS__)
-#define PILHA_PARTILHADA
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PILHA_PARTILHADA
-#endif
-#endif
 
 void limitar_pilha() {
     const rlimit limite{PILHA, PILHA};
@@ -57,9 +49,9 @@ Resultado executar(void (*preparar)(), bool com_limite) {
 }
 
 TEST(PilhaPequena, EveryCommandAndEverySaveRunWithin48KiBOfStackAsWithout) {
-#ifdef PILHA_PARTILHADA
-    GTEST_SKIP() << "the stack is shared with a sanitizer's runtime or an emulator";
-#endif
+    // A user-mode emulator's own frames are not the program's. (A sanitizer's are not either: the
+    // sanitizer builds leave this test out.)
+    EXIGIR(apoio::Requisito::nativo);
     struct Caso {
         const char* nome;
         void (*preparar)();

@@ -5,6 +5,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 #include "sessao.hpp"
 
 #include <algorithm>
@@ -29,6 +30,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+using apoio::Requisito;
 
 using apoio::CARREGADAS_PLANTAS;
 using apoio::CARREGADAS_REGAS;
@@ -115,10 +118,9 @@ TEST_F(Programa, ADataFileThatCannotBeReadIsNeverOverwritten) {
 // The device is a node of the test's own, made in its folder: a link to the system's /dev/zero
 // would have the program lock the system's /dev, and two runs of the suite fail each other.
 TEST_F(Programa, ADataFileLinkedToADeviceIsNeverOverwritten) {
+    EXIGIR(Requisito::aparelhos);
     fs::create_directory("aparelhos");
-    if (mknod("aparelhos/zero", S_IFCHR | 0666, makedev(1, 5)) != 0) {
-        GTEST_SKIP() << "cannot make a device node here: " << strerror(errno);
-    }
+    ASSERT_EQ(mknod("aparelhos/zero", S_IFCHR | 0666, makedev(1, 5)), 0) << strerror(errno);
     fs::remove(FICHEIRO_REGAS);
     fs::create_symlink("../aparelhos/zero", FICHEIRO_REGAS);
     const auto antes = apoio::conteudo_da_pasta(".");
@@ -197,10 +199,10 @@ TEST_F(Programa, AReaderThatGoesAwayStopsNoCommand) {
         muitas_listagens += "1\n5\n";
     }
     const apoio::Execucao execucao =
-        executar(muitas_listagens + "6\nMondar a horta\n140\n3\n1 250\n8\n", sem_leitor);
+        executar(muitas_listagens + apoio::NOVA_TAREFA + "3\n1 250\n8\n", sem_leitor);
     EXPECT_EQ(execucao.estado, 0);
     EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_TAREFAS),
-              apoio::exemplo("tarefas.csv") + "3,Mondar a horta,140,0\n");
+              apoio::exemplo("tarefas.csv") + apoio::LINHA_NOVA_TAREFA);
     EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_REGAS), apoio::exemplo("regas.csv") + "3,1,100,250\n");
 
     fs::remove_all("data");

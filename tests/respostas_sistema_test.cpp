@@ -8,10 +8,13 @@
 
 #include "apoio.hpp"
 #include "constantes.hpp"
+#include "maquina.hpp"
 #include "rastro_strace.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/xattr.h>
@@ -26,26 +29,40 @@ using apoio::FICHEIRO_REGAS;
 using apoio::FICHEIRO_TAREFAS;
 using apoio::NAO_GUARDADO;
 using apoio::NOVA_TAREFA;
+using apoio::Requisito;
+using apoio::TAREFA_CRIADA;
 
-const char* const TAREFA_CRIADA = "Tarefa criada com sucesso!\n";
+// One run of the program under strace with these options, for a save that must fail.
+struct CasoSemModelo {
+    const char* nome;
+    std::vector<std::string> opcoes;
+    bool sem_regas;      // the waterings file is missing, so that the save writes two files
+    std::string falhada; // the save's message
+};
 
 class RespostasSistema : public apoio::ProgramaNoExemplo {
   protected:
-    void SetUp() override {
-        if (!apoio::ha_ferramenta("strace")) {
-            GTEST_SKIP() << "needs strace, to make a system call answer otherwise";
+    // Runs each case from the example, which preparar changes first: the save fails with its
+    // message, before it replaces anything, and the change stays in memory.
+    void verificar_gravacao_falhada(const std::function<void()>& preparar,
+                                    const std::vector<CasoSemModelo>& casos) {
+        for (const CasoSemModelo& caso : casos) {
+            SCOPED_TRACE(caso.nome);
+            recomecar();
+            preparar();
+            if (caso.sem_regas) {
+                fs::remove(FICHEIRO_REGAS);
+            }
+            const auto antes = apoio::conteudo_da_pasta("data");
+            const apoio::Execucao execucao =
+                executar_com_falha(std::string(NOVA_TAREFA) + "8\n", caso.opcoes);
+            EXPECT_TRUE(apoio::termina_com(execucao.saida, TAREFA_CRIADA + caso.falhada +
+                                                               EM_MEMORIA + apoio::MENU +
+                                                               caso.falhada + NAO_GUARDADO))
+                << execucao.saida;
+            EXPECT_EQ(execucao.estado, 1);
+            EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
         }
-        ProgramaNoExemplo::SetUp();
-    }
-
-    void recomecar() {
-        fs::remove_all("data");
-        ProgramaNoExemplo::SetUp();
-    }
-
-    apoio::Execucao executar_com(const std::string& entrada,
-                                 const std::vector<std::string>& opcoes) const {
-        return executar(entrada, {}, apoio::sob_strace(opcoes));
     }
 };
 
@@ -53,9 +70,10 @@ class RespostasSistema : public apoio::ProgramaNoExemplo {
 // opening, reading or writing a data file, locking a folder), the run is the run without it:
 // the same output, the same files, status 0.
 TEST_F(RespostasSistema, AnInterruptedOrPausedCallIsMadeAgainAndTheRunIsUnchanged) {
+    EXIGIR(Requisito::rastrear);
     const std::string entrada = std::string(NOVA_TAREFA) + "1\n8\n";
     recomecar();
-    const apoio::Execucao referencia = executar_com(entrada, {"-e", "trace=none"});
+    const apoio::Execucao referencia = executar_com_falha(entrada, {"-e", "trace=none"});
     ASSERT_EQ(referencia.estado, 0) << referencia.saida;
     const auto ficheiros = apoio::conteudo_da_pasta("data");
     struct Caso {
@@ -79,7 +97,7 @@ TEST_F(RespostasSistema, AnInterruptedOrPausedCallIsMadeAgainAndTheRunIsUnchange
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         recomecar();
-        const apoio::Execucao execucao = executar_com(entrada, caso.opcoes);
+        const apoio::Execucao execucao = executar_com_falha(entrada, caso.opcoes);
         EXPECT_EQ(execucao.saida, referencia.saida);
         EXPECT_EQ(execucao.estado, 0);
         EXPECT_EQ(apoio::conteudo_da_pasta("data"), ficheiros);
@@ -88,65 +106,45 @@ TEST_F(RespostasSistema, AnInterruptedOrPausedCallIsMadeAgainAndTheRunIsUnchange
 
 // A new file that cannot be given what its model has would bend the user's set-up at the rename:
 // the save fails before it replaces anything, and the change stays in memory. An owner refused
-// for any reason but the lack of a right fails the file as its bits do (an open); an attribute
-// that cannot be given, or a file the kernel will not write out, as a write.
-TEST_F(RespostasSistema, ANewFileThatCannotBeGivenItsModelsSetUpFailsTheSave) {
+// for any reason but the lack of a right fails the file as its bits do (an open); a file the
+// kernel will not write out, as a write.
+TEST_F(RespostasSistema, ANewFileThatCannotBeGivenItsOwnerOrWrittenOutFailsTheSave) {
+    EXIGIR(Requisito::rastrear);
     const std::string aberta = "Erro ao abrir data/tarefas.csv para escrita\n";
-    struct Caso {
-        const char* nome;
-        std::vector<std::string> opcoes;
-        bool com_atributo;   // the tasks file has an extended attribute of the user's
-        bool sem_regas;      // the waterings file is missing, so that the save writes two files
-        std::string falhada; // the save's message
-    };
-    const std::vector<Caso> casos = {
-        {"an owner refused by an I/O error",
-         {"-e", "inject=fchown:error=EIO"},
-         false,
-         false,
-         aberta},
-        {"an owner refused on a read-only file system",
-         {"-e", "inject=fchown:error=EROFS"},
-         false,
-         false,
-         aberta},
-        {"an attribute that cannot be given",
-         {"-e", "inject=fsetxattr:error=EIO"},
-         true,
-         false,
-         "Erro ao escrever data/tarefas.csv\n"},
-        {"an attribute the file system refuses",
-         {"-e", "inject=fsetxattr:error=EOPNOTSUPP"},
-         true,
-         false,
-         "Erro ao escrever data/tarefas.csv\n"},
-        {"a file the kernel will not write out",
-         {"-e", "inject=sync_file_range:error=EIO"},
-         false,
-         true,
-         "Erro ao escrever data/regas.csv\n"},
-    };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        recomecar();
-        if (caso.com_atributo && setxattr(FICHEIRO_TAREFAS, "user.horta", "tarefas", 7, 0) != 0) {
-            GTEST_SKIP() << "the file system takes no user.* extended attribute";
-        }
-        if (caso.sem_regas) {
-            fs::remove(FICHEIRO_REGAS);
-        }
-        const auto antes = apoio::conteudo_da_pasta("data");
-        const apoio::Execucao execucao =
-            executar_com(std::string(NOVA_TAREFA) + "8\n", caso.opcoes);
-        const std::string fim =
-            TAREFA_CRIADA + caso.falhada + EM_MEMORIA + apoio::MENU + caso.falhada + NAO_GUARDADO;
-        EXPECT_TRUE(execucao.saida.size() >= fim.size() &&
-                    execucao.saida.compare(execucao.saida.size() - fim.size(), fim.size(), fim) ==
-                        0)
-            << execucao.saida;
-        EXPECT_EQ(execucao.estado, 1);
-        EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
-    }
+    verificar_gravacao_falhada(
+        [] {},
+        {
+            {"an owner refused by an I/O error", {"-e", "inject=fchown:error=EIO"}, false, aberta},
+            {"an owner refused on a read-only file system",
+             {"-e", "inject=fchown:error=EROFS"},
+             false,
+             aberta},
+            {"a file the kernel will not write out",
+             {"-e", "inject=sync_file_range:error=EIO"},
+             true,
+             "Erro ao escrever data/regas.csv\n"},
+        });
+}
+
+// An extended attribute of the user's that cannot be given fails the file as a write does.
+TEST_F(RespostasSistema, ANewFileThatCannotBeGivenItsModelsAttributeFailsTheSave) {
+    EXIGIR(Requisito::rastrear, Requisito::atributos);
+    const std::string escrita = "Erro ao escrever data/tarefas.csv\n";
+    verificar_gravacao_falhada(
+        [] {
+            EXPECT_EQ(setxattr(FICHEIRO_TAREFAS, "user.horta", "tarefas", 7, 0), 0)
+                << strerror(errno);
+        },
+        {
+            {"an attribute that cannot be given",
+             {"-e", "inject=fsetxattr:error=EIO"},
+             false,
+             escrita},
+            {"an attribute the file system refuses",
+             {"-e", "inject=fsetxattr:error=EOPNOTSUPP"},
+             false,
+             escrita},
+        });
 }
 
 } // namespace

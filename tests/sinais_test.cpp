@@ -6,6 +6,8 @@
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
+#include "maquina.hpp"
+#include "rastro_strace.hpp"
 #include "sessao.hpp"
 
 #include <cerrno>
@@ -26,20 +28,14 @@ namespace {
 namespace fs = std::filesystem;
 
 using apoio::MENU;
+using apoio::NOVA_TAREFA;
+using apoio::Requisito;
+using apoio::SAIDA;
+using apoio::termina_com;
 using Sinais = apoio::ProgramaNoExemplo;
 
-const char* const CARREGAMENTO = "Plantas carregadas: 2\n"
-                                 "Rega registada com sucesso!\nRega registada com sucesso!\n"
-                                 "Regas carregadas: 2\n"
-                                 "Tarefa criada com sucesso!\n"
-                                 "Tarefa \"Regar plantas\" concluída com sucesso!\n"
-                                 "Tarefa criada com sucesso!\n"
-                                 "Tarefas carregadas: 2\n";
-const char* const SAIDA = "Dados guardados com sucesso!\nDados guardados. A sair...\n";
-const char* const NOVA_TAREFA = "6\nMondar a horta\n140\n";
-
 std::string tarefas_com_a_nova() {
-    return apoio::exemplo("tarefas.csv") + "3,Mondar a horta,140,0\n";
+    return apoio::exemplo("tarefas.csv") + apoio::LINHA_NOVA_TAREFA;
 }
 
 // How a process ended, as a shell would put it.
@@ -99,11 +95,6 @@ void escrever_na_sessao(Sessao* sessao, const std::string& bytes) {
     }
     pthread_sigmask(SIG_SETMASK, &anterior, nullptr);
     ASSERT_EQ(escritos, static_cast<ssize_t>(bytes.size())) << sessao->ecra;
-}
-
-bool termina_com(const std::string& texto, const std::string& fim) {
-    return texto.size() >= fim.size() &&
-           texto.compare(texto.size() - fim.size(), fim.size(), fim) == 0;
 }
 
 std::vector<std::string> nomes_em(const std::string& pasta) {
@@ -190,29 +181,19 @@ INSTANTIATE_TEST_SUITE_P(
                     CasoSinal{"TheTerminalClosed", true, SIGHUP, Entrega::desligar}),
     [](const testing::TestParamInfo<CasoSinal>& caso) { return std::string(caso.param.nome); });
 
-std::vector<std::string> com_strace(const std::vector<std::string>& opcoes) {
-    // LeakSanitizer cannot run under ptrace; the sanitizer build's other checks can.
-    std::vector<std::string> comando = {"strace",    "-qq", "-o",
-                                        "/dev/null", "-E",  "ASAN_OPTIONS=detect_leaks=0"};
-    comando.insert(comando.end(), opcoes.begin(), opcoes.end());
-    return comando;
-}
-
 // The signal arrives in the middle of a command's save (at its first sync): the save finishes and
 // confirms, and the program then ends at the next menu, as at the end of the input, without
 // running the commands still waiting in the input.
 TEST_F(Sinais, ASignalDuringASaveLetsItFinishAndEndsAtTheNextMenu) {
-    if (!apoio::ha_ferramenta("strace")) {
-        GTEST_SKIP() << "needs strace, to send the signal in the middle of the save";
-    }
+    EXIGIR(Requisito::rastrear);
     for (const int sinal : {SIGTERM, SIGINT, SIGHUP}) {
         SCOPED_TRACE(sigabbrev_np(sinal));
         SetUp();
         const std::string injeccao = std::string("fsync:signal=") + sigabbrev_np(sinal) + ":when=1";
         const apoio::Execucao execucao =
             executar(std::string(NOVA_TAREFA) + "1\n8\n", {},
-                     com_strace({"-e", "trace=fsync", "-e", "inject=" + injeccao}));
-        EXPECT_EQ(execucao.saida, std::string(CARREGAMENTO) + MENU +
+                     apoio::sob_strace({"-e", "trace=fsync", "-e", "inject=" + injeccao}));
+        EXPECT_EQ(execucao.saida, apoio::carregamento() + MENU +
                                       "Descrição da tarefa: Data prevista (timestamp): "
                                       "Tarefa criada com sucesso!\nDados guardados com sucesso!\n" +
                                       MENU + "\n" + SAIDA);
@@ -227,18 +208,16 @@ TEST_F(Sinais, ASignalDuringASaveLetsItFinishAndEndsAtTheNextMenu) {
 // The first signal comes at the first wait, which finds the whole input there: it is let through
 // at the next menu, after the listing, and the task is never asked for.
 TEST_F(Sinais, ASecondSignalDuringTheFinalSaveEndsTheProgramAtOnce) {
-    if (!apoio::ha_ferramenta("strace")) {
-        GTEST_SKIP() << "needs strace, to send the signals at the wait and in the save";
-    }
+    EXIGIR(Requisito::rastrear);
     // A blank line at the end, which loading passes over, makes the save rewrite the file.
     const std::string antigas = apoio::exemplo("plantas.csv") + "\n";
     apoio::escrever_ficheiro("data/plantas.csv", antigas);
     const apoio::Execucao execucao =
         executar("1\n" + std::string(NOVA_TAREFA) + "8\n", {},
-                 com_strace({"-e", "trace=ppoll,rename,renameat,renameat2", "-e",
-                             "inject=ppoll:signal=SIGTERM:when=1", "-e",
-                             "inject=rename,renameat,renameat2:signal=SIGTERM:when=1"}));
-    const std::string inicio = std::string(CARREGAMENTO) + MENU;
+                 apoio::sob_strace({"-e", "trace=ppoll,rename,renameat,renameat2", "-e",
+                                    "inject=ppoll:signal=SIGTERM:when=1", "-e",
+                                    "inject=rename,renameat,renameat2:signal=SIGTERM:when=1"}));
+    const std::string inicio = apoio::carregamento() + MENU;
     ASSERT_EQ(execucao.saida.rfind(inicio, 0), 0u) << execucao.saida;
     const std::string dialogo = execucao.saida.substr(inicio.size());
     EXPECT_EQ(dialogo.find("Descrição da tarefa: "), std::string::npos) << dialogo;
@@ -249,7 +228,7 @@ TEST_F(Sinais, ASecondSignalDuringTheFinalSaveEndsTheProgramAtOnce) {
     EXPECT_EQ(apoio::ler_ficheiro("data/regas.csv"), apoio::exemplo("regas.csv"));
     EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"), apoio::exemplo("tarefas.csv"));
     const apoio::Execucao seguinte = executar("8\n");
-    EXPECT_EQ(seguinte.saida, std::string(CARREGAMENTO) + MENU + SAIDA);
+    EXPECT_EQ(seguinte.saida, apoio::carregamento() + MENU + SAIDA);
     EXPECT_EQ(seguinte.estado, 0);
 }
 
@@ -294,7 +273,7 @@ TEST_F(Sinais, ANonBlockingInputThatComesInPiecesIsWaitedFor) {
     esperar_pelo_fim(&sessao);
     fechar(&sessao);
     EXPECT_EQ(como_terminou(esperar_filho(sessao.filho)), "exit 0");
-    EXPECT_EQ(sessao.ecra, std::string(CARREGAMENTO) + MENU +
+    EXPECT_EQ(sessao.ecra, apoio::carregamento() + MENU +
                                "ID da planta: Nome: Espécie: Data de plantio (DD/MM/AAAA): "
                                "Intervalo de rega (dias): Dados guardados com sucesso!\n" +
                                MENU + SAIDA);
@@ -304,13 +283,11 @@ TEST_F(Sinais, ANonBlockingInputThatComesInPiecesIsWaitedFor) {
 
 // A wait for input that is interrupted without one of the session's signals is waited out.
 TEST_F(Sinais, AnInterruptedWaitForInputIsWaitedOut) {
-    if (!apoio::ha_ferramenta("strace")) {
-        GTEST_SKIP() << "needs strace, to interrupt the wait";
-    }
-    const apoio::Execucao execucao =
-        executar(std::string(NOVA_TAREFA) + "8\n", {},
-                 com_strace({"-e", "trace=ppoll", "-e", "inject=ppoll:error=EINTR:when=1..3"}));
-    EXPECT_EQ(execucao.saida, std::string(CARREGAMENTO) + MENU +
+    EXIGIR(Requisito::rastrear);
+    const apoio::Execucao execucao = executar(
+        std::string(NOVA_TAREFA) + "8\n", {},
+        apoio::sob_strace({"-e", "trace=ppoll", "-e", "inject=ppoll:error=EINTR:when=1..3"}));
+    EXPECT_EQ(execucao.saida, apoio::carregamento() + MENU +
                                   "Descrição da tarefa: Data prevista (timestamp): "
                                   "Tarefa criada com sucesso!\nDados guardados com sucesso!\n" +
                                   MENU + SAIDA);
@@ -334,7 +311,7 @@ TEST_F(Sinais, ANonNumbersRefusalIsShownBeforeTheRestOfItsLine) {
     fechar(&sessao);
     EXPECT_EQ(como_terminou(esperar_filho(sessao.filho)), "exit 0");
     EXPECT_EQ(sessao.ecra,
-              std::string(CARREGAMENTO) + MENU +
+              apoio::carregamento() + MENU +
                   "ID da planta: Erro: valor inválido, introduza um número inteiro.\n" + MENU +
                   SAIDA);
 }
@@ -344,8 +321,8 @@ TEST_F(Sinais, ANonNumbersRefusalIsShownBeforeTheRestOfItsLine) {
 TEST_F(Sinais, WithStandardInputClosedTheProgramStartsAndReportsTheFailedRead) {
     const auto antes = apoio::conteudo_da_pasta("data");
     const apoio::Execucao execucao = executar("", [] { close(STDIN_FILENO); });
-    EXPECT_EQ(execucao.saida, std::string(CARREGAMENTO) + MENU +
-                                  "\nErro: não foi possível ler a entrada.\n" + SAIDA);
+    EXPECT_EQ(execucao.saida,
+              apoio::carregamento() + MENU + "\nErro: não foi possível ler a entrada.\n" + SAIDA);
     EXPECT_EQ(execucao.estado, 1);
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
 }

@@ -1,11 +1,12 @@
 // The syncs behind the program's confirmations, seen under strace: what is on the disk before
 // "Dados guardados com sucesso!", and a folder sync that failed done again by the next save. Each
-// test needs strace and is skipped where it is missing.
+// test needs strace, allowed to trace, says so at its start and is skipped where it is missing.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 #include "rastro_strace.hpp"
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+using apoio::Requisito;
 
 using apoio::EM_MEMORIA;
 using apoio::FICHEIRO_PLANTAS;
@@ -34,9 +37,7 @@ using Programa = apoio::ProgramaNoExemplo;
 // run's rename and before its folder sync leaves that rename in memory only. Later saves sync
 // what they write, and nothing when nothing changed.
 TEST_F(Partilha, AConfirmationCoversOnlyWhatIsOnTheDiskAndLaterSavesSyncOnlyWhatTheyWrite) {
-    if (!apoio::ha_ferramenta("strace")) {
-        GTEST_SKIP() << "needs strace, to see the syncs";
-    }
+    EXIGIR(Requisito::rastrear);
     struct Caso {
         const char* nome;
         std::function<void()> preparar;
@@ -119,9 +120,7 @@ TEST_F(Partilha, AConfirmationCoversOnlyWhatIsOnTheDiskAndLaterSavesSyncOnlyWhat
 // changed since, before it says the data were saved. The first sync of data/ is the one the
 // first save of a run makes of what it leaves as it is; the second follows the rename.
 TEST_F(Programa, AFolderSyncThatFailedIsDoneAgainByTheNextSave) {
-    if (!apoio::ha_ferramenta("strace")) {
-        GTEST_SKIP() << "needs strace, to make one sync fail";
-    }
+    EXIGIR(Requisito::rastrear);
     const std::string dados = pasta() + "/data";
     const apoio::Execucao execucao =
         executar(std::string(NOVA_TAREFA) + "8\n", {},
@@ -141,7 +140,7 @@ TEST_F(Programa, AFolderSyncThatFailedIsDoneAgainByTheNextSave) {
               3)
         << apoio::ler_ficheiro(pasta() + "/rastro");
     EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_TAREFAS),
-              apoio::exemplo("tarefas.csv") + "3,Mondar a horta,140,0\n");
+              apoio::exemplo("tarefas.csv") + apoio::LINHA_NOVA_TAREFA);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "substituicao_ficheiros.hpp"
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 #include "rastro_strace.hpp"
 
 #include <cstring>
@@ -342,14 +343,13 @@ std::vector<std::string> passos_do_rastro(const std::string& rastro, const std::
 // no rename becomes durable before an earlier one; what exists is synced file by file, then each
 // folder once.
 TEST_F(Substituicoes, AGroupRenamesInOrderAndSyncsEachFolderBeforeTheNextOne) {
+    EXIGIR(apoio::Requisito::rastrear);
     std::vector<std::string> comando =
         apoio::sob_strace({"-e", "trace=rename,renameat,renameat2,fsync"});
     comando.emplace_back(HORTIVANTE_SUBSTITUICOES_RASTREADAS);
-    const int estado = apoio::executar_comando(comando).estado;
-    if (estado == apoio::NAO_INICIADO || !apoio::existe("rastro")) {
-        GTEST_SKIP() << "needs strace, to see the calls in their order";
-    }
-    EXPECT_EQ(estado, 0);
+    const apoio::Execucao execucao = apoio::executar_comando(comando);
+    EXPECT_EQ(execucao.estado, 0) << execucao.erros;
+    ASSERT_TRUE(apoio::existe("rastro")) << execucao.erros;
     const std::vector<std::string> esperados = {"rename a/x", "rename a/y", "sync a", "rename b/z",
                                                 "sync b",     "rename a/w", "sync a", "sync a/x",
                                                 "sync b/z",   "sync a",     "sync b", "sync ."};

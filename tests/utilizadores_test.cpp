@@ -1,11 +1,13 @@
 // The program among the files of other users, as root and as a user run through setpriv: whose
-// files it uses, whose it refuses, and what a save keeps of a file's group. Each test needs root
-// (and setpriv, to run as another user) and is skipped where that cannot be had.
+// files it uses, whose it refuses, and what a save keeps of a file's group. Each test needs root's
+// rights (and setpriv, to run as another user), says so at its start, and is skipped where they
+// cannot be had.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 
 #include <fcntl.h>
 #include <filesystem>
@@ -27,40 +29,21 @@ using apoio::FICHEIRO_TAREFAS;
 using apoio::MENU;
 using apoio::NOVA_PLANTA;
 using apoio::NOVA_TAREFA;
+using apoio::OUTRO_GRUPO;
+using apoio::OUTRO_UTILIZADOR;
 using apoio::PASTA_OCUPADA;
+using apoio::Requisito;
 using apoio::SAIDA;
+using apoio::TERCEIRO_GRUPO;
+using apoio::TERCEIRO_UTILIZADOR;
 
 using Partilha = apoio::ProgramaNoExemplo;
-
-// Users and a group that no account of the machine has: the user the program runs as, when not
-// root, and a third one.
-constexpr uid_t UTILIZADOR = 4321;
-constexpr gid_t GRUPO = 4321;
-constexpr uid_t TERCEIRO = 4322;
-constexpr gid_t GRUPO_ALHEIO = 4322;
-
-// Gives pasta and everything beneath it, links themselves included, to the user.
-void dar_ao_utilizador(const std::string& pasta) {
-    ASSERT_EQ(lchown(pasta.c_str(), UTILIZADOR, GRUPO), 0) << pasta;
-    std::error_code erro;
-    for (fs::recursive_directory_iterator i(pasta, erro), fim; !erro && i != fim;
-         i.increment(erro)) {
-        ASSERT_EQ(lchown(i->path().c_str(), UTILIZADOR, GRUPO), 0) << i->path();
-    }
-}
-
-std::vector<std::string> como_utilizador() {
-    return {"setpriv", "--reuid=" + std::to_string(UTILIZADOR), "--regid=" + std::to_string(GRUPO),
-            "--clear-groups"};
-}
 
 // Another user's files are refused before any lock is taken, and a folder held by another
 // program is met before the files in it are compared: nothing is looked at more closely than the
 // check before it allowed.
 TEST_F(Partilha, TheStartUpChecksComeInTheirOrder) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to give the data folder to another user";
-    }
+    EXIGIR(Requisito::dar_a_outro);
     struct Caso {
         const char* nome;
         std::function<void()> preparar;
@@ -68,7 +51,7 @@ TEST_F(Partilha, TheStartUpChecksComeInTheirOrder) {
     };
     const Caso casos[] = {
         {"another user's data folder, held by another program",
-         [] { ASSERT_EQ(lchown("data", UTILIZADOR, GRUPO), 0); },
+         [] { ASSERT_EQ(lchown("data", OUTRO_UTILIZADOR, OUTRO_GRUPO), 0); },
          "Erro: data pertence a outro utilizador; o programa não o usa.\n"},
         {"two paths to one file, in a folder held by another program",
          [] {
@@ -90,30 +73,25 @@ TEST_F(Partilha, TheStartUpChecksComeInTheirOrder) {
     }
 }
 
-// The program run through setpriv as UTILIZADOR, in a working folder of its own. No folder above
-// it need be open to that user (the build may lie under a folder of root's alone): the program
-// starts inside it, uses relative paths, and runs as a copy of itself that lies there too.
+// The program run through setpriv as OUTRO_UTILIZADOR, in a working folder of its own. No folder
+// above it need be open to that user (the build may lie under a folder of root's alone): the
+// program starts inside it, uses relative paths, and runs as a copy of itself that lies there too.
 class OutroUtilizador : public Partilha {
   protected:
     void SetUp() override {
-        if (geteuid() != 0) {
-            GTEST_SKIP() << "needs root, to run the program as another user";
-        }
-        if (!apoio::ha_ferramenta("setpriv")) {
-            GTEST_SKIP() << "needs setpriv (util-linux), to run the program as another user";
-        }
+        EXIGIR(Requisito::dar_a_outro, Requisito::setpriv);
         Partilha::SetUp();
         fs::copy_file(apoio::programa(), "hortivante");
         fs::permissions("hortivante", fs::perms::owner_all | fs::perms::group_read |
                                           fs::perms::group_exec | fs::perms::others_read |
                                           fs::perms::others_exec);
-        dar_ao_utilizador(pasta());
+        apoio::dar_ao_outro_utilizador(pasta());
     }
 
     // The path of the built program follows the copy's as an argument, which the program
     // ignores.
     apoio::Execucao executar_como_utilizador(const std::string& entrada) const {
-        std::vector<std::string> comando = como_utilizador();
+        std::vector<std::string> comando = apoio::como_outro_utilizador();
         comando.emplace_back("./hortivante");
         return executar(entrada, {}, comando);
     }
@@ -150,7 +128,7 @@ TEST_F(OutroUtilizador, AFolderThatExistsButCannotBeOpenedForTheLockStopsTheProg
         SCOPED_TRACE(caso.nome);
         recomecar();
         caso.preparar();
-        dar_ao_utilizador(pasta());
+        apoio::dar_ao_outro_utilizador(pasta());
         const auto antes = apoio::conteudo_da_pasta("data");
         const apoio::Execucao execucao = executar_como_utilizador(std::string(NOVA_TAREFA) + "8\n");
         EXPECT_EQ(execucao.saida, caso.saida);
@@ -172,8 +150,10 @@ TEST_F(OutroUtilizador, RootsFilesAreUsedAndAThirdUsersAreRefused) {
         {"root's data folder", "data", nullptr, 0, false},
         {"root's data file", FICHEIRO_PLANTAS, nullptr, 0, false},
         {"root's link on the way", FICHEIRO_PLANTAS, nullptr, 0, true},
-        {"a third user's data file", FICHEIRO_TAREFAS, FICHEIRO_TAREFAS, TERCEIRO, false},
-        {"a third user's link on the way", FICHEIRO_PLANTAS, FICHEIRO_PLANTAS, TERCEIRO, true},
+        {"a third user's data file", FICHEIRO_TAREFAS, FICHEIRO_TAREFAS, TERCEIRO_UTILIZADOR,
+         false},
+        {"a third user's link on the way", FICHEIRO_PLANTAS, FICHEIRO_PLANTAS, TERCEIRO_UTILIZADOR,
+         true},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -181,7 +161,7 @@ TEST_F(OutroUtilizador, RootsFilesAreUsedAndAThirdUsersAreRefused) {
         if (caso.com_ligacao) {
             apoio::ligar_plantas_a_reais();
         }
-        dar_ao_utilizador(pasta());
+        apoio::dar_ao_outro_utilizador(pasta());
         ASSERT_EQ(lchown(caso.caminho, caso.dono, caso.dono), 0);
         const auto antes = apoio::conteudo_da_pasta("data");
         const apoio::Execucao execucao = executar_como_utilizador("8\n");
@@ -205,20 +185,20 @@ TEST_F(OutroUtilizador, WhenTheGroupCannotBeKeptTheGroupGetsTheBitsOthersHave) {
         gid_t grupo;
         mode_t modo;
     };
-    for (const Caso& caso : {Caso{"the user's own group", GRUPO, 0664},
-                             Caso{"a group the user is not in", GRUPO_ALHEIO, 0644}}) {
+    for (const Caso& caso : {Caso{"the user's own group", OUTRO_GRUPO, 0664},
+                             Caso{"a group the user is not in", TERCEIRO_GRUPO, 0644}}) {
         SCOPED_TRACE(caso.nome);
         recomecar();
-        dar_ao_utilizador(pasta());
-        ASSERT_EQ(chown(FICHEIRO_PLANTAS, UTILIZADOR, caso.grupo), 0);
+        apoio::dar_ao_outro_utilizador(pasta());
+        ASSERT_EQ(chown(FICHEIRO_PLANTAS, OUTRO_UTILIZADOR, caso.grupo), 0);
         ASSERT_EQ(chmod(FICHEIRO_PLANTAS, 0664), 0);
         const apoio::Execucao execucao = executar_como_utilizador(std::string(NOVA_PLANTA) + "8\n");
         EXPECT_TRUE(apoio::termina_com(execucao.saida, SAIDA)) << execucao.saida;
         struct stat estado {};
         ASSERT_EQ(stat(FICHEIRO_PLANTAS, &estado), 0);
         EXPECT_NE(apoio::ler_ficheiro(FICHEIRO_PLANTAS).find("3,Salsa"), std::string::npos);
-        EXPECT_EQ(estado.st_uid, UTILIZADOR);
-        EXPECT_EQ(estado.st_gid, GRUPO);
+        EXPECT_EQ(estado.st_uid, OUTRO_UTILIZADOR);
+        EXPECT_EQ(estado.st_gid, OUTRO_GRUPO);
         EXPECT_EQ(estado.st_mode & 07777, caso.modo);
     }
 }
@@ -226,16 +206,14 @@ TEST_F(OutroUtilizador, WhenTheGroupCannotBeKeptTheGroupGetsTheBitsOthersHave) {
 // Root running in another user's folder must not follow that user's links, nor copy or replace
 // that user's files: whatever on the way belongs to another user stops the program at once.
 TEST_F(Partilha, AsRootWhateverOfAnotherUserOnTheWayStopsTheProgram) {
-    if (geteuid() != 0) {
-        GTEST_SKIP() << "needs root, to give files to another user";
-    }
+    EXIGIR(Requisito::dar_a_outro);
     struct Caso {
         const char* nome;
         std::function<void()> preparar;
         std::string alheio;
     };
     const auto dar = [](const std::string& caminho) {
-        ASSERT_EQ(lchown(caminho.c_str(), UTILIZADOR, GRUPO), 0) << caminho;
+        ASSERT_EQ(lchown(caminho.c_str(), OUTRO_UTILIZADOR, OUTRO_GRUPO), 0) << caminho;
     };
     const Caso casos[] = {
         {"the data folder", [&] { dar("data"); }, "data"},
@@ -302,21 +280,15 @@ TEST_F(Partilha, AsRootWhateverOfAnotherUserOnTheWayStopsTheProgram) {
 // The group that the new file cannot keep must not get, through the ACL's owning-group entry,
 // what the old group had; the named user and the mask stay as they were.
 TEST_F(OutroUtilizador, WhenTheGroupCannotBeKeptTheACLsOwningGroupGetsWhatOthersHave) {
-    if (!apoio::ha_acl()) {
-        GTEST_SKIP() << "needs setfacl and getfacl (acl)";
-    }
-    ASSERT_EQ(chown(FICHEIRO_PLANTAS, UTILIZADOR, GRUPO_ALHEIO), 0);
-    if (!apoio::dar_acl(FICHEIRO_PLANTAS, "u::rw,u:4323:rw,g::rw,m::rw,o::r")) {
-        GTEST_SKIP() << "the file system takes no ACL";
-    }
+    EXIGIR(Requisito::ferramentas_acl, Requisito::acl);
+    ASSERT_EQ(chown(FICHEIRO_PLANTAS, OUTRO_UTILIZADOR, TERCEIRO_GRUPO), 0);
+    const std::string nomeado = std::to_string(apoio::UTILIZADOR_DAS_ACL);
+    ASSERT_TRUE(apoio::dar_acl(FICHEIRO_PLANTAS, "u::rw,u:" + nomeado + ":rw,g::rw,m::rw,o::r"));
     const apoio::Execucao execucao = executar_como_utilizador(std::string(NOVA_PLANTA) + "8\n");
     EXPECT_TRUE(apoio::termina_com(execucao.saida, SAIDA)) << execucao.saida;
     EXPECT_NE(apoio::ler_ficheiro(FICHEIRO_PLANTAS).find("3,Salsa"), std::string::npos);
-    EXPECT_EQ(apoio::ler_acl(FICHEIRO_PLANTAS), "user::rw-\n"
-                                                "user:4323:rw-\n"
-                                                "group::r--\n"
-                                                "mask::rw-\n"
-                                                "other::r--\n\n");
+    EXPECT_EQ(apoio::ler_acl(FICHEIRO_PLANTAS),
+              "user::rw-\nuser:" + nomeado + ":rw-\ngroup::r--\nmask::rw-\nother::r--\n\n");
 }
 
 } // namespace

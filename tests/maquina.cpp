@@ -1,0 +1,342 @@
+// Test support: what this machine lets a test do, each thing probed once by trying it.
+//
+// SPDX-FileCopyrightText: 2026 The Hortivante developers
+// SPDX-License-Identifier: MIT
+
+#include "maquina.hpp"
+
+#include "apoio.hpp"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <grp.h>
+#include <pwd.h>
+#include <stdexcept>
+#include <string>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace apoio {
+
+namespace {
+
+// What a probe found: empty when the machine has the thing, else why not.
+using Razao = std::string;
+
+// A scratch folder in TMPDIR for one probe, removed with everything in it.
+class PastaDaSonda {
+  public:
+    PastaDaSonda()
+        : caminho_((std::filesystem::temp_directory_path() / "hortivante-sonda-XXXXXX").string()) {
+        if (mkdtemp(caminho_.data()) == nullptr) {
+            throw std::runtime_error("mkdtemp " + caminho_);
+        }
+    }
+    ~PastaDaSonda() {
+        std::error_code ignorado;
+        std::filesystem::remove_all(caminho_, ignorado);
+    }
+    PastaDaSonda(const PastaDaSonda&) = delete;
+    PastaDaSonda& operator=(const PastaDaSonda&) = delete;
+
+    // A new empty file of this name in the folder, with these bits.
+    std::string ficheiro(const char* nome, mode_t modo) const {
+        const std::string caminho = caminho_ + "/" + nome;
+        escrever_ficheiro(caminho, "");
+        if (chmod(caminho.c_str(), modo) != 0) {
+            throw std::runtime_error("chmod " + caminho);
+        }
+        return caminho;
+    }
+
+    const std::string& caminho() const {
+        return caminho_;
+    }
+
+  private:
+    std::string caminho_;
+};
+
+std::string erro_do_sistema(const char* chamada) {
+    return std::string(chamada) + ": " + strerror(errno);
+}
+
+// The first line a command wrote on its standard error, or how it ended.
+std::string primeira_linha(const Execucao& execucao) {
+    const std::string linha = execucao.erros.substr(0, execucao.erros.find('\n'));
+    return linha.empty() ? "exit status " + std::to_string(execucao.estado) : linha;
+}
+
+// The users and groups that the tests give files to must be no one's on this machine.
+Razao ids_livres() {
+    for (const uid_t utilizador : {OUTRO_UTILIZADOR, TERCEIRO_UTILIZADOR, UTILIZADOR_DAS_ACL}) {
+        if (getpwuid(utilizador) != nullptr || utilizador == geteuid()) {
+            return "uid " + std::to_string(utilizador) + ", which the tests take for no one's, " +
+                   "is a user of this machine";
+        }
+    }
+    for (const gid_t grupo : {OUTRO_GRUPO, TERCEIRO_GRUPO}) {
+        if (getgrgid(grupo) != nullptr || grupo == getegid()) {
+            return "gid " + std::to_string(grupo) + ", which the tests take for no one's, " +
+                   "is a group of this machine";
+        }
+    }
+    return "";
+}
+
+Razao sondar_rastreio() {
+    if (!ha_ferramenta("strace")) {
+        return "needs strace, which is not on the PATH";
+    }
+    const Execucao execucao = executar_comando({"strace", "-f", "-qq", "-o", "/dev/null", "true"});
+    return execucao.estado == 0 ? "" : "strace cannot trace here: " + primeira_linha(execucao);
+}
+
+Razao sondar_dar_a_outro() {
+    if (Razao ocupados = ids_livres(); !ocupados.empty()) {
+        return ocupados;
+    }
+    const PastaDaSonda pasta;
+    const std::string ficheiro = pasta.ficheiro("dado", 0644);
+    if (chown(ficheiro.c_str(), OUTRO_UTILIZADOR, OUTRO_GRUPO) != 0) {
+        return "cannot give a file to another user here (root can): " + erro_do_sistema("chown");
+    }
+    return "";
+}
+
+// The exit status of a child of com_direitos_que_valem that could not become the other user.
+constexpr int NAO_TORNADO = 125;
+
+// Makes the calling process the other user, with no supplementary group.
+bool tornar_em_outro() {
+    return setgroups(0, nullptr) == 0 && setresgid(OUTRO_GRUPO, OUTRO_GRUPO, OUTRO_GRUPO) == 0 &&
+           setresuid(OUTRO_UTILIZADOR, OUTRO_UTILIZADOR, OUTRO_UTILIZADOR) == 0;
+}
+
+// Runs accao in a child; its exit status, -1 when there is no child, 128 + a killing signal.
+int num_filho(const std::function<int()>& accao) {
+    fflush(nullptr);
+    const pid_t filho = fork();
+    if (filho < 0) {
+        return -1;
+    }
+    if (filho == 0) {
+        _exit(accao());
+    }
+    int estado = 0;
+    while (waitpid(filho, &estado, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return estado_de_saida(estado);
+}
+
+Razao sondar_ser_outro() {
+    if (Razao ocupados = ids_livres(); !ocupados.empty()) {
+        return ocupados;
+    }
+    const int erro = num_filho([] { return tornar_em_outro() ? 0 : errno; });
+    return erro == 0 ? ""
+                     : "a process cannot become another user here (root can): setresuid: " +
+                           std::string(strerror(erro));
+}
+
+Razao sondar_setpriv() {
+    if (!ha_ferramenta("setpriv")) {
+        return "needs setpriv (util-linux), which is not on the PATH";
+    }
+    if (Razao ocupados = ids_livres(); !ocupados.empty()) {
+        return ocupados;
+    }
+    std::vector<std::string> comando = como_outro_utilizador();
+    comando.emplace_back("true");
+    const Execucao execucao = executar_comando(comando);
+    return execucao.estado == 0 ? ""
+                                : "setpriv cannot run a command as another user here (root can): " +
+                                      primeira_linha(execucao);
+}
+
+// Whether a file of mode 0444 opens for writing: only for a process that the bits do not bind.
+bool bits_passados() {
+    const PastaDaSonda pasta;
+    const std::string ficheiro = pasta.ficheiro("so_leitura", 0444);
+    const int descritor = open(ficheiro.c_str(), O_WRONLY | O_CLOEXEC);
+    if (descritor < 0) {
+        return false;
+    }
+    close(descritor);
+    return true;
+}
+
+Razao sondar_passar_direitos() {
+    return bits_passados() ? ""
+                           : "the bits of a file bind this process: a file of mode 0444 does not "
+                             "open for writing (root's would)";
+}
+
+Razao sondar_direitos_valem() {
+    if (!bits_passados()) {
+        return "";
+    }
+    const Razao sem_outro = sondar_ser_outro();
+    return sem_outro.empty() ? ""
+                             : "the bits of a file bind no process here: this one passes them, "
+                               "and " +
+                                   sem_outro;
+}
+
+Razao sondar_atributos() {
+    const PastaDaSonda pasta;
+    const std::string ficheiro = pasta.ficheiro("atributo", 0644);
+    if (setxattr(ficheiro.c_str(), "user.hortivante.sonda", "x", 1, 0) != 0) {
+        return "TMPDIR's file system takes no user.* extended attribute: " +
+               erro_do_sistema("setxattr");
+    }
+    return "";
+}
+
+Razao sondar_atributos_grandes() {
+    char modelo[] = "/dev/shm/hortivante-sonda-XXXXXX";
+    if (mkdtemp(modelo) == nullptr) {
+        return "needs a tmpfs at /dev/shm: " + erro_do_sistema("mkdtemp");
+    }
+    const std::string ficheiro = std::string(modelo) + "/grande";
+    const std::string grande(65536, 'v');
+    int resultado = -1;
+    int erro = 0;
+    try {
+        escrever_ficheiro(ficheiro, "");
+        resultado = setxattr(ficheiro.c_str(), "user.grande", grande.data(), grande.size(), 0);
+        erro = errno;
+    } catch (const std::runtime_error&) {
+        erro = errno;
+    }
+    std::error_code ignorado;
+    std::filesystem::remove_all(modelo, ignorado);
+    return resultado == 0 ? ""
+                          : "/dev/shm takes no user.* attribute of 64 KiB: setxattr: " +
+                                std::string(strerror(erro));
+}
+
+void juntar_bytes(std::string* bytes, uint32_t valor, int largura) {
+    for (int i = 0; i < largura; ++i) {
+        bytes->push_back(static_cast<char>((valor >> (8 * i)) & 0xff));
+    }
+}
+
+Razao sondar_acl() {
+    // The ACL u::rw-, u:UTILIZADOR_DAS_ACL:r--, g::r--, m::r--, o::r-- as the kernel keeps it.
+    struct Entrada {
+        uint16_t etiqueta;
+        uint16_t permissoes;
+        uint32_t id;
+    };
+    const Entrada entradas[] = {{0x01, 6, 0xffffffff},
+                                {0x02, 4, UTILIZADOR_DAS_ACL},
+                                {0x04, 4, 0xffffffff},
+                                {0x10, 4, 0xffffffff},
+                                {0x20, 4, 0xffffffff}};
+    std::string acl;
+    juntar_bytes(&acl, 2, 4);
+    for (const Entrada& entrada : entradas) {
+        juntar_bytes(&acl, entrada.etiqueta, 2);
+        juntar_bytes(&acl, entrada.permissoes, 2);
+        juntar_bytes(&acl, entrada.id, 4);
+    }
+    const PastaDaSonda pasta;
+    const std::string ficheiro = pasta.ficheiro("acl", 0644);
+    if (setxattr(ficheiro.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+        return "TMPDIR's file system takes no ACL: " + erro_do_sistema("setxattr");
+    }
+    return "";
+}
+
+Razao sondar_ferramentas_acl() {
+    return ha_acl() ? "" : "needs setfacl and getfacl (acl), which are not on the PATH";
+}
+
+Razao sondar_aparelhos() {
+    const PastaDaSonda pasta;
+    const std::string no = pasta.caminho() + "/nulo";
+    if (mknod(no.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        return "cannot make a device node in TMPDIR (needs CAP_MKNOD): " + erro_do_sistema("mknod");
+    }
+    const int descritor = open(no.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descritor < 0) {
+        return "a device node made in TMPDIR does not open (nodev?): " + erro_do_sistema("open");
+    }
+    close(descritor);
+    return "";
+}
+
+Razao sondar_chamada_visivel() {
+    return ler_ficheiro("/proc/self/syscall").empty()
+               ? "needs /proc/PID/syscall, to see the call a process waits in"
+               : "";
+}
+
+Razao sondar_nativo() {
+#ifdef HORTIVANTE_SOB_EMULADOR
+    return "runs under a user-mode emulator, whose system calls a test sees in place of the "
+           "program's";
+#else
+    return "";
+#endif
+}
+
+// Every probe, in the order of Requisito.
+Razao (*const SONDAS[])() = {
+    sondar_rastreio,        sondar_dar_a_outro,       sondar_ser_outro,
+    sondar_setpriv,         sondar_passar_direitos,   sondar_direitos_valem,
+    sondar_atributos,       sondar_atributos_grandes, sondar_acl,
+    sondar_ferramentas_acl, sondar_aparelhos,         sondar_chamada_visivel,
+    sondar_nativo,
+};
+constexpr size_t NUMERO_DE_SONDAS = sizeof SONDAS / sizeof SONDAS[0];
+static_assert(NUMERO_DE_SONDAS == static_cast<size_t>(Requisito::nativo) + 1,
+              "one probe for each Requisito");
+
+const Razao& sondado(Requisito requisito) {
+    static bool feitas[NUMERO_DE_SONDAS] = {};
+    static Razao razoes[NUMERO_DE_SONDAS];
+    const auto indice = static_cast<size_t>(requisito);
+    if (!feitas[indice]) {
+        razoes[indice] = SONDAS[indice]();
+        feitas[indice] = true;
+    }
+    return razoes[indice];
+}
+
+} // namespace
+
+const char* falta(const std::vector<Requisito>& requisitos) {
+    for (const Requisito requisito : requisitos) {
+        if (const Razao& razao = sondado(requisito); !razao.empty()) {
+            return razao.c_str();
+        }
+    }
+    return nullptr;
+}
+
+bool saltos_proibidos() {
+    const char* const valor = getenv("HORTIVANTE_SEM_SALTOS");
+    return valor != nullptr && std::strcmp(valor, "1") == 0;
+}
+
+int com_direitos_que_valem(const std::function<int()>& accao) {
+    const bool tornar = bits_passados();
+    if (tornar) {
+        dar_ao_outro_utilizador(".");
+    }
+    return num_filho([&] { return !tornar || tornar_em_outro() ? accao() : NAO_TORNADO; });
+}
+
+} // namespace apoio
