@@ -37,15 +37,15 @@ testado() {
   sed -n 's/^Test project //p' "$trabalho/saida"
 }
 
-# What git sees in the clone beyond what it tracks, one path a line, sorted.
+# What git sees in the clone beyond what it tracks, ignored or not, one path a line, sorted.
 por_seguir() {
-  git -C "$clone" status --porcelain --ignored --untracked-files=normal | sort
+  git -C "$clone" status --porcelain --ignored --untracked-files=normal | cut -c4- | sort
 }
 
 testar
 [ "$(testado)" = "$clone/build" ] || falhar "scripts/test tested '$(testado)', not $clone/build"
 [ -f "$clone/build/Testing/junit.xml" ] || falhar "scripts/test left no report in build/Testing"
-[ "$(por_seguir)" = "!! build/" ] ||
+[ "$(por_seguir)" = "build/" ] ||
   falhar "scripts/test left more than build/ in the source tree: $(por_seguir | paste -sd ' ')"
 cp "$clone/build/Testing/junit.xml" "$trabalho/relatorio-de-build"
 
@@ -54,7 +54,7 @@ testar outra
 [ -f "$clone/outra/Testing/junit.xml" ] || falhar "scripts/test outra left no report in outra/Testing"
 cmp -s "$clone/build/Testing/junit.xml" "$trabalho/relatorio-de-build" ||
   falhar "scripts/test outra wrote into build/Testing"
-[ "$(por_seguir)" = "$(printf '!! build/\n!! outra/')" ] ||
+[ "$(por_seguir)" = "$(printf 'build/\noutra/')" ] ||
   falhar "scripts/test outra left more than build/ and outra/ in the source tree:" \
     "$(por_seguir | paste -sd ' ')"
 
