@@ -176,12 +176,6 @@ bool bits_passados() {
     return true;
 }
 
-Razao sondar_passar_direitos() {
-    return bits_passados() ? ""
-                           : "the bits of a file bind this process: a file of mode 0444 does not "
-                             "open for writing (root's would)";
-}
-
 Razao sondar_direitos_valem() {
     if (!bits_passados()) {
         return "";
@@ -294,11 +288,9 @@ Razao sondar_nativo() {
 
 // Every probe, in the order of Requisito.
 Razao (*const SONDAS[])() = {
-    sondar_rastreio,        sondar_dar_a_outro,       sondar_ser_outro,
-    sondar_setpriv,         sondar_passar_direitos,   sondar_direitos_valem,
-    sondar_atributos,       sondar_atributos_grandes, sondar_acl,
-    sondar_ferramentas_acl, sondar_aparelhos,         sondar_chamada_visivel,
-    sondar_nativo,
+    sondar_rastreio,        sondar_dar_a_outro, sondar_ser_outro,         sondar_setpriv,
+    sondar_direitos_valem,  sondar_atributos,   sondar_atributos_grandes, sondar_acl,
+    sondar_ferramentas_acl, sondar_aparelhos,   sondar_chamada_visivel,   sondar_nativo,
 };
 constexpr size_t NUMERO_DE_SONDAS = sizeof SONDAS / sizeof SONDAS[0];
 static_assert(NUMERO_DE_SONDAS == static_cast<size_t>(Requisito::nativo) + 1,

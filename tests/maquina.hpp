@@ -19,7 +19,6 @@ enum class Requisito {
     dar_a_outro,       // files can be given to the other user (chown: root)
     ser_outro,         // a child process can become the other user (setresuid: root)
     setpriv,           // setpriv is on the PATH and runs a command as the other user (root)
-    passar_direitos,   // a file is opened past its bits: a 0444 file for writing (root)
     direitos_valem,    // a process that the bits bind can be had: this one, or a child (ser_outro)
     atributos,         // TMPDIR's file system takes user.* extended attributes
     atributos_grandes, // /dev/shm is a tmpfs that takes a user.* attribute of 64 KiB
