@@ -8,7 +8,6 @@
 #include "apoio.hpp"
 
 #include <cerrno>
-#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -220,34 +219,19 @@ Razao sondar_atributos_grandes() {
                                 std::string(strerror(erro));
 }
 
-void juntar_bytes(std::string* bytes, uint32_t valor, int largura) {
-    for (int i = 0; i < largura; ++i) {
-        bytes->push_back(static_cast<char>((valor >> (8 * i)) & 0xff));
-    }
-}
-
 Razao sondar_acl() {
-    // The ACL u::rw-, u:UTILIZADOR_DAS_ACL:r--, g::r--, m::r--, o::r-- as the kernel keeps it.
-    struct Entrada {
-        uint16_t etiqueta;
-        uint16_t permissoes;
-        uint32_t id;
-    };
-    const Entrada entradas[] = {{0x01, 6, 0xffffffff},
-                                {0x02, 4, UTILIZADOR_DAS_ACL},
-                                {0x04, 4, 0xffffffff},
-                                {0x10, 4, 0xffffffff},
-                                {0x20, 4, 0xffffffff}};
-    std::string acl;
-    juntar_bytes(&acl, 2, 4);
-    for (const Entrada& entrada : entradas) {
-        juntar_bytes(&acl, entrada.etiqueta, 2);
-        juntar_bytes(&acl, entrada.permissoes, 2);
-        juntar_bytes(&acl, entrada.id, 4);
-    }
+    // The ACL u::rw-, u:4323:r--, g::r--, m::r--, o::r-- as the kernel keeps it: a version (2),
+    // then each entry's tag, permissions and id, little-endian.
+    static constexpr char ACL[] = "\x02\x00\x00\x00"
+                                  "\x01\x00\x06\x00\xff\xff\xff\xff"
+                                  "\x02\x00\x04\x00\xe3\x10\x00\x00"
+                                  "\x04\x00\x04\x00\xff\xff\xff\xff"
+                                  "\x10\x00\x04\x00\xff\xff\xff\xff"
+                                  "\x20\x00\x04\x00\xff\xff\xff\xff";
+    static_assert(UTILIZADOR_DAS_ACL == 0x10e3, "the named entry's id");
     const PastaDaSonda pasta;
     const std::string ficheiro = pasta.ficheiro("acl", 0644);
-    if (setxattr(ficheiro.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0) {
+    if (setxattr(ficheiro.c_str(), "system.posix_acl_access", ACL, sizeof ACL - 1, 0) != 0) {
         return "TMPDIR's file system takes no ACL: " + erro_do_sistema("setxattr");
     }
     return "";

@@ -19,10 +19,10 @@ trap 'rm -rf "$trabalho"' EXIT
 clone=$trabalho/clone
 git clone -q "$top" "$clone"
 
-falhas=0
+# Each check stands on the one before it: the first that fails ends the check.
 falhar() {
   echo "FAILED: $*" >&2
-  falhas=$((falhas + 1))
+  exit 1
 }
 
 # Runs the clone's scripts/test with these arguments; its output goes to $trabalho/saida.
@@ -58,9 +58,5 @@ cmp -s "$clone/build/Testing/junit.xml" "$trabalho/relatorio-de-build" ||
   falhar "scripts/test outra left more than build/ and outra/ in the source tree:" \
     "$(por_seguir | paste -sd ' ')"
 
-if [ "$falhas" -ne 0 ]; then
-  echo "tests/test_test.sh: $falhas checks failed" >&2
-  exit 1
-fi
 echo "tests/test_test.sh: scripts/test and scripts/test outra each tested their own folder and" \
   "left the clone as git left it"
