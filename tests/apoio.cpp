@@ -7,8 +7,6 @@
 
 #include "apoio.hpp"
 
-#include "rastro_strace.hpp"
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -437,11 +435,6 @@ Execucao ProgramaNoExemplo::executar(const std::string& entrada,
                                      const std::function<void()>& preparar,
                                      const std::vector<std::string>& envoltorio) const {
     return executar_programa(pasta_.caminho(), entrada, preparar, envoltorio);
-}
-
-Execucao ProgramaNoExemplo::executar_com_falha(const std::string& entrada,
-                                               const std::vector<std::string>& opcoes) const {
-    return executar(entrada, {}, sob_strace(opcoes));
 }
 
 } // namespace apoio

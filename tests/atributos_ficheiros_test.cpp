@@ -6,12 +6,14 @@
 #include "apoio.hpp"
 #include "maquina.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <fcntl.h>
 #include <filesystem>
 #include <grp.h>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -392,10 +394,10 @@ TEST_F(GrupoPerdido, WhenTheGroupCannotBeKeptItGetsTheBitsOfOthers) {
     };
     const Esperado casos[] = {
         {"sua/m640", 0640, 0600}, {"sua/m664", 0664, 0644}, {"sua/m755", 0755, 0755}};
-    std::vector<Caso> modelos;
-    for (const Esperado& caso : casos) {
-        modelos.push_back({caso.modelo, caso.modo, ""});
-    }
+    std::vector<Caso> modelos(std::size(casos));
+    std::transform(std::begin(casos), std::end(casos), modelos.begin(), [](const Esperado& caso) {
+        return Caso{caso.modelo, caso.modo, ""};
+    });
     copiar_como_outro(modelos);
     for (const Esperado& caso : casos) {
         verificar_copia(caso.modelo, caso.esperado);

@@ -125,7 +125,7 @@ apoio::Execucao executar_numa_pasta_ilegivel(const std::string& pasta,
     const std::vector<std::string> como_outro = apoio::como_outro_utilizador();
     comando.insert(comando.end(), como_outro.begin(), como_outro.end());
     comando.emplace_back("./hortivante");
-    const apoio::Execucao execucao =
+    apoio::Execucao execucao =
         apoio::executar_programa(pasta, std::string(NOVA_TAREFA) + "8\n", {}, comando);
     EXPECT_EQ(chmod(".", 0755), 0);
     return execucao;

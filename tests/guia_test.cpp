@@ -340,7 +340,7 @@ class CopiasDoGuia : public testing::Test {
         const auto depois = sem_prefixo(apoio::conteudo_da_pasta(casa()), dados_do_programa);
         std::vector<std::string> novas;
         for (const auto& [nome, bytes] : depois) {
-            if (antes.count(nome) == 0 && acaba_em("/" + nome, "/plantas.csv")) {
+            if (antes.count(nome) == 0 && apoio::termina_com("/" + nome, "/plantas.csv")) {
                 novas.push_back(nome);
             }
         }

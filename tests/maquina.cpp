@@ -47,12 +47,12 @@ class PastaDaSonda {
 
     // A new empty file of this name in the folder, with these bits.
     std::string ficheiro(const char* nome, mode_t modo) const {
-        const std::string caminho = caminho_ + "/" + nome;
-        escrever_ficheiro(caminho, "");
-        if (chmod(caminho.c_str(), modo) != 0) {
-            throw std::runtime_error("chmod " + caminho);
+        std::string novo = caminho_ + "/" + nome;
+        escrever_ficheiro(novo, "");
+        if (chmod(novo.c_str(), modo) != 0) {
+            throw std::runtime_error("chmod " + novo);
         }
-        return caminho;
+        return novo;
     }
 
     const std::string& caminho() const {
@@ -75,14 +75,22 @@ std::string primeira_linha(const Execucao& execucao) {
 
 // The users and groups that the tests give files to must be no one's on this machine.
 Razao ids_livres() {
+    // Room for an account's names; a lookup that does not fit is no proof of a free id.
+    static char livro[16384];
     for (const uid_t utilizador : {OUTRO_UTILIZADOR, TERCEIRO_UTILIZADOR, UTILIZADOR_DAS_ACL}) {
-        if (getpwuid(utilizador) != nullptr || utilizador == geteuid()) {
+        passwd conta{};
+        passwd* achada = nullptr;
+        if (getpwuid_r(utilizador, &conta, livro, sizeof livro, &achada) != 0 ||
+            achada != nullptr || utilizador == geteuid()) {
             return "uid " + std::to_string(utilizador) + ", which the tests take for no one's, " +
                    "is a user of this machine";
         }
     }
     for (const gid_t grupo : {OUTRO_GRUPO, TERCEIRO_GRUPO}) {
-        if (getgrgid(grupo) != nullptr || grupo == getegid()) {
+        group conta{};
+        group* achado = nullptr;
+        if (getgrgid_r(grupo, &conta, livro, sizeof livro, &achado) != 0 || achado != nullptr ||
+            grupo == getegid()) {
             return "gid " + std::to_string(grupo) + ", which the tests take for no one's, " +
                    "is a group of this machine";
         }

@@ -151,4 +151,9 @@ std::string relativo_a(const std::string& caminho, const std::string& pasta) {
     return caminho.rfind(pasta + "/", 0) == 0 ? caminho.substr(pasta.size() + 1) : caminho;
 }
 
+Execucao ProgramaNoExemplo::executar_com_falha(const std::string& entrada,
+                                               const std::vector<std::string>& opcoes) const {
+    return executar(entrada, {}, sob_strace(opcoes));
+}
+
 } // namespace apoio
