@@ -271,8 +271,8 @@ Razao sondar_chamada_visivel() {
 
 Razao sondar_nativo() {
 #ifdef HORTIVANTE_SOB_EMULADOR
-    return "runs under a user-mode emulator, whose system calls a test sees in place of the "
-           "program's";
+    return "the program runs under a user-mode emulator, whose system calls and stack a test "
+           "would see in place of the program's";
 #else
     return "";
 #endif
