@@ -463,7 +463,6 @@ const char* const ARRANQUE_INTEIRO = "Plantas carregadas: 3\n"
                                      "Regas carregadas: 3\n"
                                      "Tarefa criada com sucesso!\n"
                                      "Tarefas carregadas: 1\n";
-const char* const SAIDA = "Dados guardados com sucesso!\nDados guardados. A sair...\n";
 
 // A slip that made plantas.csv unreadable at a line: the file holds errado where the whole
 // collection holds certo, and the gardener's editor makes it certo again.
@@ -519,7 +518,7 @@ TEST(GuiaAviso, TheRepairStepsAfterAnUnreadablePlantLineBringBackEveryPlantAndWa
                                  trocar(plantas, estrago.errado, estrago.certo));
 
         const apoio::Execucao depois = apoio::executar_programa(programa, "8\n");
-        EXPECT_EQ(depois.saida, std::string(ARRANQUE_INTEIRO) + apoio::MENU + SAIDA);
+        EXPECT_EQ(depois.saida, std::string(ARRANQUE_INTEIRO) + apoio::MENU + apoio::SAIDA);
         EXPECT_EQ(apoio::ler_ficheiro(programa + "/data/plantas.csv"), PLANTAS_INTEIRAS);
         EXPECT_EQ(apoio::ler_ficheiro(programa + "/data/regas.csv"), REGAS_INTEIRAS);
         EXPECT_EQ(apoio::ler_ficheiro(programa + "/data/tarefas.csv"), TAREFAS_INTEIRAS);
