@@ -22,6 +22,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 #include "utils.hpp"
 
 #include <algorithm>
@@ -303,9 +304,7 @@ struct Copia {
 class CopiasDoGuia : public testing::Test {
   protected:
     void SetUp() override {
-        if (!apoio::ha_ferramenta("sh")) {
-            GTEST_SKIP() << "needs sh, to run the guide's commands";
-        }
+        EXIGIR(apoio::Requisito::sh);
         fs::create_directories(programa() + "/data");
         ASSERT_NO_FATAL_FAILURE(ler_comandos("guardar", &guardar_));
         ASSERT_NO_FATAL_FAILURE(ler_comandos("ver-copias", &ver_));
@@ -487,9 +486,7 @@ std::string trocar(std::string texto, const std::string& de, const std::string& 
 }
 
 TEST(GuiaAviso, TheRepairStepsAfterAnUnreadablePlantLineBringBackEveryPlantAndWatering) {
-    if (!apoio::ha_ferramenta("sh")) {
-        GTEST_SKIP() << "needs sh, to run the guide's commands";
-    }
+    EXIGIR(apoio::Requisito::sh);
     std::string reparar;
     ASSERT_NO_FATAL_FAILURE(ler_comandos("reparar", &reparar));
     for (const Estrago& estrago : ESTRAGOS) {

@@ -269,6 +269,10 @@ Razao sondar_chamada_visivel() {
                : "";
 }
 
+Razao sondar_sh() {
+    return ha_ferramenta("sh") ? "" : "needs sh, which is not on the PATH";
+}
+
 Razao sondar_nativo() {
 #ifdef HORTIVANTE_SOB_EMULADOR
     return "the program runs under a user-mode emulator, whose system calls and stack a test "
@@ -282,7 +286,8 @@ Razao sondar_nativo() {
 Razao (*const SONDAS[])() = {
     sondar_rastreio,        sondar_dar_a_outro, sondar_ser_outro,         sondar_setpriv,
     sondar_direitos_valem,  sondar_atributos,   sondar_atributos_grandes, sondar_acl,
-    sondar_ferramentas_acl, sondar_aparelhos,   sondar_chamada_visivel,   sondar_nativo,
+    sondar_ferramentas_acl, sondar_aparelhos,   sondar_chamada_visivel,   sondar_sh,
+    sondar_nativo,
 };
 constexpr size_t NUMERO_DE_SONDAS = sizeof SONDAS / sizeof SONDAS[0];
 static_assert(NUMERO_DE_SONDAS == static_cast<size_t>(Requisito::nativo) + 1,
