@@ -6,6 +6,7 @@
 #include "maquina.hpp"
 
 #include "apoio.hpp"
+#include "rastro_strace.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -102,7 +103,10 @@ Razao sondar_rastreio() {
     if (!ha_ferramenta("strace")) {
         return "needs strace, which is not on the PATH";
     }
-    const Execucao execucao = executar_comando({"strace", "-f", "-qq", "-o", "/dev/null", "true"});
+    // strace as the tests run it, around a command that does nothing.
+    std::vector<std::string> comando = sob_strace({}, "/dev/null");
+    comando.emplace_back("true");
+    const Execucao execucao = executar_comando(comando);
     return execucao.estado == 0 ? "" : "strace cannot trace here: " + primeira_linha(execucao);
 }
 
@@ -175,11 +179,11 @@ Razao sondar_setpriv() {
 bool bits_passados() {
     const PastaDaSonda pasta;
     const std::string ficheiro = pasta.ficheiro("so_leitura", 0444);
-    const int descritor = open(ficheiro.c_str(), O_WRONLY | O_CLOEXEC);
-    if (descritor < 0) {
+    const int aberto = open(ficheiro.c_str(), O_WRONLY | O_CLOEXEC);
+    if (aberto < 0) {
         return false;
     }
-    close(descritor);
+    close(aberto);
     return true;
 }
 
@@ -255,11 +259,11 @@ Razao sondar_aparelhos() {
     if (mknod(no.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
         return "cannot make a device node in TMPDIR (needs CAP_MKNOD): " + erro_do_sistema("mknod");
     }
-    const int descritor = open(no.c_str(), O_RDONLY | O_CLOEXEC);
-    if (descritor < 0) {
+    const int aberto = open(no.c_str(), O_RDONLY | O_CLOEXEC);
+    if (aberto < 0) {
         return "a device node made in TMPDIR does not open (nodev?): " + erro_do_sistema("open");
     }
-    close(descritor);
+    close(aberto);
     return "";
 }
 
