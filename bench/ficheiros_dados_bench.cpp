@@ -6,6 +6,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "ficheiros_dados.hpp"
+#include "pasta_dados.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
@@ -58,7 +59,9 @@ class Pasta {
         fs::current_path(caminho_);
         fs::create_directory("data");
     }
+    // The folders its saves locked are given up with it: a run holds only a few.
     ~Pasta() {
+        fechar_pasta_dados();
         fs::current_path(anterior_);
         std::error_code ignorado;
         fs::remove_all(caminho_, ignorado);

@@ -81,14 +81,14 @@ void igualar_grupo_aos_outros(char* acl, size_t tamanho) {
     }
 }
 
-// The value of the attribute nome of the file at caminho into valor; as getxattr, a call
-// interrupted by a signal made again.
-ssize_t ler_atributo(const char* caminho, const char* nome) {
-    return sem_interrupcoes([&] { return getxattr(caminho, nome, valor, sizeof valor); });
+// The value of the attribute nome of the open file into valor; as fgetxattr, a call interrupted
+// by a signal made again.
+ssize_t ler_atributo(int descritor, const char* nome) {
+    return sem_interrupcoes([&] { return fgetxattr(descritor, nome, valor, sizeof valor); });
 }
 
-ssize_t listar_atributos(const char* caminho) {
-    return sem_interrupcoes([&] { return listxattr(caminho, nomes, sizeof nomes); });
+ssize_t listar_atributos(int descritor) {
+    return sem_interrupcoes([&] { return flistxattr(descritor, nomes, sizeof nomes); });
 }
 
 // A failed read of an attribute that means there is none: the file system keeps no attributes,
@@ -161,7 +161,7 @@ bool tirar_acl(int descritor) {
 // The file was created with MODO_CRIACAO, which limited an ACL it took from its folder's default
 // more than a plain create would have: that ACL is laid again, limited by the mode of a plain
 // create, and the kernel derives the bits from it. Without a default ACL, the umask applies.
-Atribuicao dar_bits_de_criacao(int descritor, const char* pasta) {
+Atribuicao dar_bits_de_criacao(int descritor, int pasta) {
     const ssize_t tamanho = ler_atributo(pasta, ACL_POR_OMISSAO);
     if (tamanho < 0 && !sem_atributo(errno)) {
         return Atribuicao::incompleta;
@@ -202,7 +202,7 @@ Dono dar_dono(int descritor, const struct stat& estado) {
 // Every extended attribute of the model that descritor will take. An ACL that the new file got
 // from its folder's default, and that the model does not have, is taken away. False when the
 // model's attributes could not be read, or the file could not be given them.
-bool copiar_atributos_estendidos(int descritor, const char* modelo, bool grupo_mantido) {
+bool copiar_atributos_estendidos(int descritor, int modelo, bool grupo_mantido) {
     const ssize_t total = listar_atributos(modelo);
     if (total < 0 && errno != ENOTSUP) {
         return false;
@@ -231,7 +231,7 @@ bool copiar_atributos_estendidos(int descritor, const char* modelo, bool grupo_m
 
 } // namespace
 
-Atribuicao dar_atributos(int descritor, const char* pasta, const Modelo* modelo) {
+Atribuicao dar_atributos(int descritor, int pasta, const Modelo* modelo) {
     if (modelo == nullptr) {
         return dar_bits_de_criacao(descritor, pasta);
     }
@@ -247,7 +247,7 @@ Atribuicao dar_atributos(int descritor, const char* pasta, const Modelo* modelo)
     if (!mudar_bits(descritor, bits)) {
         return Atribuicao::sem_bits;
     }
-    return copiar_atributos_estendidos(descritor, modelo->caminho, grupo_mantido)
+    return copiar_atributos_estendidos(descritor, modelo->descritor, grupo_mantido)
                ? Atribuicao::feita
                : Atribuicao::incompleta;
 }

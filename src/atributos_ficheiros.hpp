@@ -22,13 +22,14 @@ enum class Atribuicao {
                 // the file lacks some
 };
 
-// The file whose attributes a new file takes: its path, and what stat found there.
+// The file whose attributes a new file takes: open (for reading or writing: its attributes are read
+// through the descriptor), and what fstat or a look found of it.
 struct Modelo {
-    const char* caminho;
+    int descritor;
     struct stat estado;
 };
 
-// Gives descritor, a file just created with MODO_CRIACAO in the folder pasta, its final
+// Gives descritor, a file just created with MODO_CRIACAO in the open folder pasta, its final
 // attributes. With a model: its owner and group where the process has the right to set them, and
 // when the group cannot be kept, the group gets the bits that others have; its permission bits;
 // then its extended attributes and ACL. Without one (modelo null): what a plain create of mode
@@ -37,4 +38,4 @@ struct Modelo {
 // failure to read them, and any failure to give one that the file does not hold already, is
 // incompleta, never an empty set. A change of owner or group that fails for any reason but the
 // lack of a right (EPERM) is sem_bits, like bits that cannot be set.
-Atribuicao dar_atributos(int descritor, const char* pasta, const Modelo* modelo);
+Atribuicao dar_atributos(int descritor, int pasta, const Modelo* modelo);

@@ -1,13 +1,18 @@
-// caminhos: what a path leads to: the file at the end of its symbolic links, the folder it lives
-// in, what identifies that file, and whose each step of the way is.
+// caminhos: what a path leads to, walked one name at a time through folders held open: the folder
+// at the end of its symbolic links and the file's name in it, what identifies a file, and whose
+// each step of the way is.
 //
-// Whose each step is asks for a path walked one name at a time, as the kernel walks it, so that a
-// link anywhere on the way, in a folder's place too, is looked at before it is followed. Where a
-// path's bytes go needs only the links at its end: the kernel follows the others itself, and
-// that takes a system call a link instead of one a name.
+// A walk opens each folder relative to the one before, never by a path walked again, so that what
+// it judged (whose each link and folder is) is what the caller then uses: the folder at the end
+// stays open for it. A name is first opened as a folder without following a link; the kernel
+// answers ENOTDIR for a link and for a file alike, and only then is the name opened as itself
+// (O_PATH), so that the owner and the target of a link are read from one inode. The last name of
+// a file's path is looked at once (fstatat), so that whatever lies there is judged before anything
+// opens it.
 //
-// The paths worked on are static, not in call frames: the program keeps to a small stack, and
-// none of these functions is entered again while it runs.
+// The path as walked is kept as text too, for the messages that name a step. Its buffers are
+// static, not in call frames: the program keeps to a small stack, and no walk is entered again
+// while one runs.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -20,7 +25,7 @@
 
 #include <cerrno>
 #include <cstring>
-#include <string_view>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -28,52 +33,56 @@ namespace {
 // As many links as the kernel follows in one path.
 constexpr int SALTOS_MAXIMOS = 40;
 
+// How many times a name is opened again when what lies there changed between two calls (a folder
+// where a link or a file was).
+constexpr int TENTATIVAS = 3;
+
+constexpr int OPCOES_PASTA = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// A folder that may be searched but not read is walked through as a path alone.
+constexpr int OPCOES_PASTA_SO_CAMINHO = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
 uid_t utilizador_efetivo = 0;
 bool utilizador_conhecido = false;
 
-// One path followed through its symbolic links, one name at a time, as the kernel follows it:
-// a link may stand anywhere on the way, in a folder's place as well as at the end.
-struct Caminhada {
-    char feito[CAPACIDADE_CAMINHO]; // the names walked so far, no link among them
-    char resto[CAPACIDADE_CAMINHO]; // the names still to walk
-    struct stat estado;             // of the last name walked, not followed, when existe
-    struct stat pasta;              // of the folder that holds it, when pasta_vista
-    bool existe;
-    bool pasta_vista;
-    bool ausente; // nothing lies at feito
-    bool longa;   // the path walked grew too long to be written down, and so to be checked
+// The walk under way: the folder it stands in and the path's text, walked and still to walk.
+struct Andamento {
+    int atual;                       // the folder reached
+    bool atual_aberto;               // opened by the walk, closed when it moves on
+    bool atual_legivel;              // opened for reading, not as a path alone
+    const struct stat* estado_atual; // when known: the Partida's
+    bool por_ligacoes;
     int saltos;
+    char feito[CAPACIDADE_CAMINHO]; // the path of atual as reached, links replaced by targets
+    char resto[CAPACIDADE_CAMINHO]; // the names still to walk
+    char nome[CAPACIDADE_CAMINHO];  // the name being walked
+    char alvo[CAPACIDADE_CAMINHO];  // the target of a link being followed
+    char juntado[CAPACIDADE_CAMINHO];
+};
+Andamento andamento;
+
+// What one step of a walk came to.
+enum class Passo {
+    seguir,    // go on to the next name
+    chegou,    // the last name was looked at: the end is in atual
+    sem_pasta, // nothing lies there, so no folder lies at the end
+    alheio,    // a step belongs to another user: passo names it
+    falhou,    // errno says why
+    mudou,     // what lies at the name changed between two looks: tried again
 };
 
-enum class Fim {
-    chegou, // feito is the end of the links: no link, or nothing, lies there
-    alheio, // feito is a link of another user's, not followed
-    falhou, // the links loop, the path grows too long (longa), or a step cannot be looked at
-};
-
-// Where nothing lies at a path, nothing beneath it can be a link either.
-bool nada_ali() {
-    return e_ausencia(errno);
+bool de_outro(const struct stat& estado, uid_t utilizador) {
+    return estado.st_uid != utilizador && estado.st_uid != 0;
 }
 
-// The paths this module works on, in one area: a walk, a resolution of links and a look at a
-// destination never run at once, so they lie over one another, and a page touched by one is the
-// page the next one uses.
-union Rascunho {
-    struct {
-        Caminhada caminhada;
-        char nome[CAPACIDADE_CAMINHO];
-        char candidato[CAPACIDADE_CAMINHO];
-        char alvo[CAPACIDADE_CAMINHO];  // of a link followed
-        char resto[CAPACIDADE_CAMINHO]; // its target and what was left after it
-    } caminhar;
-    struct {
-        char atual[CAPACIDADE_CAMINHO];
-        char alvo[CAPACIDADE_CAMINHO];
-    } resolver;
-    char pasta[CAPACIDADE_CAMINHO]; // of a destination that does not exist yet
-};
-Rascunho rascunho;
+// The program never changes its user: asked once. A plain flag, not a function-local
+// static, whose guard would tie the binary to the C++ runtime library.
+uid_t obter_utilizador() {
+    if (!utilizador_conhecido) {
+        utilizador_efetivo = geteuid();
+        utilizador_conhecido = true;
+    }
+    return utilizador_efetivo;
+}
 
 bool copiar_caminho(char* destino, const char* caminho) {
     const size_t tamanho = strnlen(caminho, CAPACIDADE_CAMINHO);
@@ -84,31 +93,17 @@ bool copiar_caminho(char* destino, const char* caminho) {
     return true;
 }
 
-// Each look as the system call, made again when a signal interrupts it.
-int olhar(const char* caminho, struct stat* estado) {
-    return sem_interrupcoes([&] { return lstat(caminho, estado); });
+// A path and a name, with the slash between them; "" is the working folder.
+bool juntar(const char* caminho, const char* nome, char* destino) {
+    const char* const separador = caminho[0] == '\0' || strcmp(caminho, "/") == 0 ? "" : "/";
+    const size_t escritos = juntar_textos(destino, CAPACIDADE_CAMINHO, {caminho, separador, nome});
+    return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
 }
 
-// As olhar, links followed.
-int olhar_seguindo(const char* caminho, struct stat* estado) {
-    return sem_interrupcoes([&] { return stat(caminho, estado); });
-}
-
-ssize_t ler_ligacao(const char* caminho, char* alvo) {
-    return sem_interrupcoes([&] { return readlink(caminho, alvo, CAPACIDADE_CAMINHO - 1); });
-}
-
-bool comecar(Caminhada* caminhada, const char* caminho) {
-    caminhada->feito[0] = caminho[0] == '/' ? '/' : '\0';
-    caminhada->feito[1] = '\0';
-    caminhada->estado = {};
-    caminhada->pasta = {};
-    caminhada->existe = false;
-    caminhada->pasta_vista = false;
-    caminhada->ausente = false;
-    caminhada->longa = false;
-    caminhada->saltos = 0;
-    return copiar_caminho(caminhada->resto, caminho);
+// The path of the folder reached, as the messages name it.
+void escrever_feito(char* passo) {
+    memcpy(passo, andamento.feito[0] == '\0' ? "." : andamento.feito,
+           andamento.feito[0] == '\0' ? 2 : strlen(andamento.feito) + 1);
 }
 
 // Takes the first name off resto into nome, passing over the slashes around it.
@@ -130,157 +125,274 @@ void tirar_nome(char* resto, char* nome) {
     memmove(resto, depois, strlen(depois) + 1);
 }
 
-// feito and a name, with the slash between them.
-bool juntar(const char* feito, const char* nome, char* destino) {
-    const char* const separador = feito[0] == '\0' || strcmp(feito, "/") == 0 ? "" : "/";
-    const size_t escritos = juntar_textos(destino, CAPACIDADE_CAMINHO, {feito, separador, nome});
-    return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
+int abrir_em(int pasta, const char* nome, int opcoes) {
+    return sem_pausas([=] { return openat(pasta, nome, opcoes); });
 }
 
-// The link at candidato is replaced on the way by its target: resto becomes the target and what
-// was left after the link, and an absolute target starts again from the root.
-bool seguir(Caminhada* caminhada, const char* candidato) {
-    char* const alvo = rascunho.caminhar.alvo;
-    const ssize_t tamanho = ler_ligacao(candidato, alvo);
-    if (tamanho < 0) {
+// Opens the folder nome of pasta, not following a link, for reading where it may be read and as a
+// path alone where it may only be searched.
+int abrir_pasta_em(int pasta, const char* nome, bool* legivel) {
+    *legivel = true;
+    const int descritor = abrir_em(pasta, nome, OPCOES_PASTA);
+    if (descritor >= 0 || errno != EACCES) {
+        return descritor;
+    }
+    *legivel = false;
+    return abrir_em(pasta, nome, OPCOES_PASTA_SO_CAMINHO);
+}
+
+void largar_atual() {
+    if (andamento.atual_aberto) {
+        close(andamento.atual);
+    }
+    andamento.atual = AT_FDCWD;
+    andamento.atual_aberto = false;
+}
+
+void mover_para(int descritor, bool legivel) {
+    largar_atual();
+    andamento.atual = descritor;
+    andamento.atual_aberto = true;
+    andamento.atual_legivel = legivel;
+    andamento.estado_atual = nullptr;
+}
+
+bool ir_para_raiz() {
+    bool legivel = true;
+    const int raiz = abrir_pasta_em(AT_FDCWD, "/", &legivel);
+    if (raiz < 0) {
         return false;
+    }
+    mover_para(raiz, legivel);
+    memcpy(andamento.feito, "/", 2);
+    return true;
+}
+
+// The link open as the path descritor (lstat's estado) is replaced on the way by its target:
+// resto becomes the target and what was left after the link, and an absolute target starts again
+// from the root. Its owner is judged first.
+Passo seguir_ligacao(int descritor, const struct stat& estado, const char* nome, char* passo) {
+    if (de_outro(estado, obter_utilizador())) {
+        if (!juntar(andamento.feito, nome, passo)) {
+            errno = ENAMETOOLONG;
+            return Passo::falhou;
+        }
+        return Passo::alheio;
+    }
+    if (++andamento.saltos > SALTOS_MAXIMOS) {
+        errno = ELOOP;
+        return Passo::falhou;
+    }
+    char* const alvo = andamento.alvo;
+    const ssize_t tamanho =
+        sem_interrupcoes([&] { return readlinkat(descritor, "", alvo, CAPACIDADE_CAMINHO - 1); });
+    if (tamanho < 0) {
+        return Passo::falhou;
     }
     alvo[tamanho] = '\0';
-    char* const resto = rascunho.caminhar.resto;
     const size_t escritos =
-        juntar_textos(resto, CAPACIDADE_CAMINHO,
-                      {alvo, caminhada->resto[0] != '\0' ? "/" : "", caminhada->resto});
+        juntar_textos(andamento.juntado, CAPACIDADE_CAMINHO,
+                      {alvo, andamento.resto[0] != '\0' ? "/" : "", andamento.resto});
     if (escritos == 0 || escritos >= CAPACIDADE_CAMINHO) {
-        caminhada->longa = true;
-        return false;
+        errno = ENAMETOOLONG;
+        return Passo::falhou;
     }
-    memcpy(caminhada->resto, resto, escritos + 1);
-    if (alvo[0] == '/') {
-        // Walked again from the root: nothing walked so far describes where the walk now is.
-        memcpy(caminhada->feito, "/", 2);
-        caminhada->existe = false;
+    memcpy(andamento.resto, andamento.juntado, escritos + 1);
+    andamento.por_ligacoes = true;
+    if (alvo[0] == '/' && !ir_para_raiz()) {
+        return Passo::falhou;
     }
-    return true;
+    return Passo::seguir;
 }
 
-// Joins a link's target to the folder of the link, unless the target is absolute.
-bool juntar_alvo(const char* ligacao, const char* alvo, char* destino) {
-    const char* const barra = strrchr(ligacao, '/');
-    const std::string_view pasta =
-        alvo[0] == '/' || barra == nullptr
-            ? std::string_view()
-            : std::string_view(ligacao, static_cast<size_t>(barra - ligacao + 1));
-    const size_t escritos = juntar_textos(destino, CAPACIDADE_CAMINHO, {pasta, alvo});
-    return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
+// The name, which the kernel would not open as a folder, opened as itself: a link is followed, a
+// file in a folder's place means that nothing lies beneath it, and a folder there now (it changed
+// under the walk) is opened again.
+Passo ligacao_ou_nada(const char* nome, char* passo) {
+    const int descritor = abrir_em(andamento.atual, nome, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    if (descritor < 0) {
+        return e_ausencia(errno) ? Passo::sem_pasta : Passo::falhou;
+    }
+    struct stat estado {};
+    Passo resultado = Passo::sem_pasta;
+    if (fstat(descritor, &estado) != 0) {
+        resultado = Passo::falhou;
+    } else if (S_ISLNK(estado.st_mode)) {
+        resultado = seguir_ligacao(descritor, estado, nome, passo);
+    } else if (S_ISDIR(estado.st_mode)) {
+        resultado = Passo::mudou;
+    }
+    const int erro = errno;
+    close(descritor);
+    errno = erro;
+    return resultado;
 }
 
-bool de_outro(const struct stat& estado, uid_t utilizador) {
-    return estado.st_uid != utilizador && estado.st_uid != 0;
-}
-
-// Where nothing lies at candidato, nothing beneath can be a link: the rest is the end as it
-// stands.
-Fim chegar_a_nada(Caminhada* caminhada, const char* candidato) {
-    // The last name walked holds the missing one, unless more names are missing after it.
-    caminhada->pasta = caminhada->estado;
-    caminhada->pasta_vista = caminhada->existe && caminhada->resto[0] == '\0';
-    caminhada->existe = false;
-    caminhada->ausente = true;
-    if (caminhada->resto[0] == '\0') {
-        memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
-        return Fim::chegou;
-    }
-    if (!juntar(candidato, caminhada->resto, caminhada->feito)) {
-        caminhada->longa = true;
-        return Fim::falhou;
-    }
-    return Fim::chegou;
-}
-
-// The walk ended on a name it never looked at: the working folder or the root, reached through
-// "." steps or a link to it. It is looked at now, like any other end.
-bool olhar_o_fim(Caminhada* caminhada) {
-    if (caminhada->existe || caminhada->ausente) {
-        return true;
-    }
-    if (olhar(caminhada->feito, &caminhada->estado) != 0) {
-        return false;
-    }
-    caminhada->existe = true;
-    caminhada->pasta_vista = false;
-    return true;
-}
-
-// Walks the path to its end, stopping at the first link that belongs to neither utilizador nor
-// root, before following it.
-Fim caminhar(Caminhada* caminhada, uid_t utilizador) {
-    while (caminhada->resto[0] != '\0') {
-        char* const nome = rascunho.caminhar.nome;
-        char* const candidato = rascunho.caminhar.candidato;
-        tirar_nome(caminhada->resto, nome);
-        if (nome[0] == '\0' || strcmp(nome, ".") == 0) {
-            continue;
+// Enters the folder nome of the folder reached, following a link in its place.
+Passo entrar(const char* nome, char* passo) {
+    for (int tentativa = 0; tentativa < TENTATIVAS; ++tentativa) {
+        bool legivel = true;
+        const int descritor = abrir_pasta_em(andamento.atual, nome, &legivel);
+        if (descritor >= 0) {
+            mover_para(descritor, legivel);
+            if (!juntar(andamento.feito, nome, andamento.juntado)) {
+                errno = ENAMETOOLONG;
+                return Passo::falhou;
+            }
+            memcpy(andamento.feito, andamento.juntado, strlen(andamento.juntado) + 1);
+            return Passo::seguir;
         }
-        if (!juntar(caminhada->feito, nome, candidato)) {
-            caminhada->longa = true;
-            return Fim::falhou;
+        // A link answers ENOTDIR to a folder's open that does not follow it (ELOOP on some
+        // systems): what lies there is told by opening it as itself.
+        if (errno != ENOTDIR && errno != ELOOP) {
+            return e_ausencia(errno) ? Passo::sem_pasta : Passo::falhou;
         }
+        const Passo resultado = ligacao_ou_nada(nome, passo);
+        if (resultado != Passo::mudou) {
+            return resultado;
+        }
+    }
+    errno = EAGAIN;
+    return Passo::falhou;
+}
+
+// Looks at the last name of a file's path: a link is followed, anything else (or nothing) is the
+// end.
+Passo olhar_ultimo(const char* nome, Caminhada* fim, char* passo) {
+    if (strlen(nome) >= CAPACIDADE_NOME) {
+        errno = ENAMETOOLONG;
+        return Passo::falhou;
+    }
+    for (int tentativa = 0; tentativa < TENTATIVAS; ++tentativa) {
         struct stat estado {};
-        if (olhar(candidato, &estado) != 0) {
-            return nada_ali() ? chegar_a_nada(caminhada, candidato) : Fim::falhou;
+        if (sem_interrupcoes([&] {
+                return fstatat(andamento.atual, nome, &estado, AT_SYMLINK_NOFOLLOW);
+            }) != 0) {
+            if (!e_ausencia(errno)) {
+                return Passo::falhou;
+            }
+            fim->existe = false;
+            memcpy(fim->nome, nome, strlen(nome) + 1);
+            return Passo::chegou;
         }
         if (!S_ISLNK(estado.st_mode)) {
-            memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
-            caminhada->pasta = caminhada->estado;
-            caminhada->pasta_vista = caminhada->existe;
-            caminhada->estado = estado;
-            caminhada->existe = true;
+            fim->existe = true;
+            fim->estado = estado;
+            memcpy(fim->nome, nome, strlen(nome) + 1);
+            return Passo::chegou;
+        }
+        const int descritor = abrir_em(andamento.atual, nome, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+        if (descritor < 0) {
+            if (!e_ausencia(errno)) {
+                return Passo::falhou;
+            }
             continue;
         }
-        if (de_outro(estado, utilizador)) {
-            memcpy(caminhada->feito, candidato, strlen(candidato) + 1);
-            return Fim::alheio;
+        Passo resultado = Passo::mudou;
+        if (fstat(descritor, &estado) != 0) {
+            resultado = Passo::falhou;
+        } else if (S_ISLNK(estado.st_mode)) {
+            resultado = seguir_ligacao(descritor, estado, nome, passo);
         }
-        if (++caminhada->saltos > SALTOS_MAXIMOS) {
-            errno = ELOOP;
-            return Fim::falhou;
-        }
-        if (!seguir(caminhada, candidato)) {
-            return Fim::falhou;
+        const int erro = errno;
+        close(descritor);
+        errno = erro;
+        if (resultado != Passo::mudou) {
+            return resultado;
         }
     }
-    if (caminhada->feito[0] == '\0') {
-        memcpy(caminhada->feito, ".", 2);
-    }
-    return olhar_o_fim(caminhada) ? Fim::chegou : Fim::falhou;
+    errno = EAGAIN;
+    return Passo::falhou;
 }
 
-// The program never changes its user: asked once. A plain flag, not a function-local
-// static, whose guard would tie the binary to the C++ runtime library.
-uid_t obter_utilizador() {
-    if (!utilizador_conhecido) {
-        utilizador_efetivo = geteuid();
-        utilizador_conhecido = true;
+// The folder reached, as the end needs it: a descriptor of its own (the working folder opened as
+// ".") that may be read where the folder may be, and what fstat finds of it.
+bool assentar_atual(struct stat* estado) {
+    if (andamento.atual == AT_FDCWD || !andamento.atual_legivel) {
+        bool legivel = true;
+        const int descritor = abrir_pasta_em(andamento.atual, ".", &legivel);
+        if (descritor < 0) {
+            return false;
+        }
+        mover_para(descritor, legivel);
     }
-    return utilizador_efetivo;
+    if (andamento.estado_atual != nullptr) {
+        *estado = *andamento.estado_atual;
+        return true;
+    }
+    return fstat(andamento.atual, estado) == 0;
+}
+
+// The walk reached its end in the folder it stands in. Whose the folder is, then whose the file.
+int terminar(Alvo alvo, Caminhada* fim, char* passo) {
+    if (!assentar_atual(&fim->estado_pasta)) {
+        return -1;
+    }
+    fim->pasta = andamento.atual;
+    fim->pasta_aberta = andamento.atual_aberto;
+    fim->por_ligacoes = andamento.por_ligacoes;
+    andamento.atual_aberto = false;
+    const uid_t utilizador = obter_utilizador();
+    if (alvo == Alvo::pasta) {
+        fim->nome[0] = '\0';
+        fim->existe = true;
+        fim->estado = fim->estado_pasta;
+    }
+    escrever_feito(passo);
+    if (de_outro(fim->estado_pasta, utilizador)) {
+        largar_caminhada(fim);
+        return 1;
+    }
+    if (alvo == Alvo::ficheiro && fim->existe && strcmp(fim->nome, ".") != 0 &&
+        de_outro(fim->estado, utilizador)) {
+        largar_caminhada(fim);
+        if (!juntar(andamento.feito, fim->nome, passo)) {
+            passo[0] = '\0';
+            return -1;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+// The path ran out at a folder: for a file's path, that folder stands for the file.
+int terminar_na_pasta(Alvo alvo, Caminhada* fim, char* passo) {
+    if (alvo == Alvo::ficheiro) {
+        const int resultado = terminar(Alvo::pasta, fim, passo);
+        memcpy(fim->nome, ".", 2);
+        return resultado;
+    }
+    return terminar(alvo, fim, passo);
+}
+
+int falhar(const Partida& de, const char* caminho, char* passo) {
+    const int erro = errno;
+    largar_atual();
+    if (!juntar(de.texto, caminho, passo)) {
+        passo[0] = '\0';
+    }
+    errno = erro;
+    return -1;
+}
+
+bool comecar(const Partida& de, const char* caminho) {
+    andamento.atual = de.pasta;
+    andamento.atual_aberto = false;
+    andamento.atual_legivel = true;
+    andamento.estado_atual = de.estado;
+    andamento.por_ligacoes = false;
+    andamento.saltos = 0;
+    if (!copiar_caminho(andamento.feito, de.texto) || !copiar_caminho(andamento.resto, caminho)) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    return caminho[0] != '/' || ir_para_raiz();
 }
 
 } // namespace
 
 Identidade identidade_de(const struct stat& estado) {
     return Identidade{estado.st_dev, estado.st_ino, estado.st_size, estado.st_mtim};
-}
-
-bool e_ausencia(int erro) {
-    return erro == ENOENT || erro == ENOTDIR;
-}
-
-int obter_identidade(const char* caminho, struct stat* estado, Identidade* identidade) {
-    if (olhar_seguindo(caminho, estado) != 0) {
-        return nada_ali() ? 0 : -1;
-    }
-    *identidade = identidade_de(*estado);
-    return 1;
 }
 
 int identidades_iguais(const Identidade& a, const Identidade& b) {
@@ -295,110 +407,69 @@ int mesmo_ficheiro(const Identidade& a, const Identidade& b) {
     return a.dispositivo == b.dispositivo && a.inode == b.inode ? 1 : 0;
 }
 
-int resolver_ligacoes(const char* caminho, char* destino) {
-    char* const atual = rascunho.resolver.atual;
-    if (!copiar_caminho(atual, caminho)) {
-        return 0;
+bool de_outro_utilizador(const struct stat& estado) {
+    return de_outro(estado, obter_utilizador());
+}
+
+int caminhar(const Partida& de, const char* caminho, Alvo alvo, Caminhada* fim, char* passo) {
+    fim->pasta = -1;
+    fim->pasta_aberta = false;
+    fim->nome[0] = '\0';
+    fim->existe = false;
+    fim->por_ligacoes = false;
+    if (!comecar(de, caminho)) {
+        return falhar(de, caminho, passo);
     }
-    for (int salto = 0; salto <= SALTOS_MAXIMOS; ++salto) {
-        char* const alvo = rascunho.resolver.alvo;
-        const ssize_t tamanho = ler_ligacao(atual, alvo);
-        if (tamanho < 0) {
-            // Not a link (EINVAL), or nothing there yet: this is the final file.
-            if (errno != EINVAL && !nada_ali()) {
-                return 0;
-            }
-            memcpy(destino, atual, strlen(atual) + 1);
-            return 1;
+    char* const nome = andamento.nome;
+    for (;;) {
+        tirar_nome(andamento.resto, nome);
+        if (nome[0] == '\0') {
+            const int terminado = terminar_na_pasta(alvo, fim, passo);
+            return terminado < 0 ? falhar(de, caminho, passo) : terminado;
         }
-        alvo[tamanho] = '\0';
-        if (!juntar_alvo(atual, alvo, destino)) {
+        if (strcmp(nome, ".") == 0) {
+            continue;
+        }
+        const bool ultimo = andamento.resto[0] == '\0';
+        const Passo resultado = ultimo && alvo == Alvo::ficheiro && strcmp(nome, "..") != 0
+                                    ? olhar_ultimo(nome, fim, passo)
+                                    : entrar(nome, passo);
+        switch (resultado) {
+        case Passo::seguir:
+        case Passo::mudou:
+            continue;
+        case Passo::chegou: {
+            const int terminado = terminar(Alvo::ficheiro, fim, passo);
+            return terminado < 0 ? falhar(de, caminho, passo) : terminado;
+        }
+        case Passo::sem_pasta:
+            // Nothing lies beneath what is missing: no folder, no file, nothing to judge.
+            largar_atual();
+            fim->por_ligacoes = andamento.por_ligacoes;
+            escrever_feito(passo);
             return 0;
-        }
-        memcpy(atual, destino, strlen(destino) + 1);
-    }
-    errno = ELOOP;
-    return 0;
-}
-
-void obter_pasta(const char* caminho, char* pasta) {
-    const char* const barra = strrchr(caminho, '/');
-    if (barra == nullptr) {
-        memcpy(pasta, ".", 2);
-    } else if (barra == caminho) {
-        memcpy(pasta, "/", 2);
-    } else {
-        const size_t tamanho = static_cast<size_t>(barra - caminho);
-        memcpy(pasta, caminho, tamanho);
-        pasta[tamanho] = '\0';
-    }
-}
-
-int procurar_alheio(const char* caminho, bool com_pasta, char* alheio) {
-    const uid_t utilizador = obter_utilizador();
-    Caminhada& caminhada = rascunho.caminhar.caminhada;
-    if (!comecar(&caminhada, caminho)) {
-        alheio[0] = '\0';
-        return -1;
-    }
-    const Fim fim = caminhar(&caminhada, utilizador);
-    // The kernel follows a path of any length through its links: one that could not be walked
-    // here, too long or with a step that could not be looked at, must not go unchecked.
-    if (fim == Fim::falhou) {
-        memcpy(alheio, caminho, strlen(caminho) + 1);
-        return -1;
-    }
-    if (fim == Fim::alheio) {
-        memcpy(alheio, caminhada.feito, strlen(caminhada.feito) + 1);
-        return 1;
-    }
-    if (com_pasta) {
-        // The walk has looked at the folder already, unless it started there.
-        obter_pasta(caminhada.feito, alheio);
-        struct stat pasta {};
-        const bool vista = caminhada.pasta_vista || olhar_seguindo(alheio, &pasta) == 0;
-        if (!vista && !nada_ali()) {
-            memcpy(alheio, caminho, strlen(caminho) + 1);
-            return -1;
-        }
-        if (vista && de_outro(caminhada.pasta_vista ? caminhada.pasta : pasta, utilizador)) {
+        case Passo::alheio:
+            largar_atual();
             return 1;
+        case Passo::falhou:
+            return falhar(de, caminho, passo);
         }
     }
-    if (caminhada.existe && de_outro(caminhada.estado, utilizador)) {
-        memcpy(alheio, caminhada.feito, strlen(caminhada.feito) + 1);
-        return 1;
-    }
-    return 0;
 }
 
-int obter_destino(const char* final, Destino* destino) {
-    struct stat estado {};
-    // The name is written only for a file yet to be created, so that the usual look at one that
-    // exists touches no page of it.
-    destino->existe = olhar_seguindo(final, &estado) == 0;
-    destino->modo = estado.st_mode;
-    if (!destino->existe) {
-        if (!nada_ali()) {
-            return -1;
-        }
-        char* const pasta = rascunho.pasta;
-        obter_pasta(final, pasta);
-        if (olhar_seguindo(pasta, &estado) != 0) {
-            return nada_ali() ? 0 : -1;
-        }
-        const char* const barra = strrchr(final, '/');
-        const char* const nome = barra != nullptr ? barra + 1 : final;
-        memcpy(destino->nome, nome, strlen(nome) + 1);
+void largar_caminhada(Caminhada* caminhada) {
+    if (caminhada->pasta_aberta) {
+        close(caminhada->pasta);
     }
-    destino->dispositivo = estado.st_dev;
-    destino->inode = estado.st_ino;
-    return 1;
+    caminhada->pasta = -1;
+    caminhada->pasta_aberta = false;
 }
 
-int mesmo_destino(const Destino& a, const Destino& b) {
-    return a.existe == b.existe && a.dispositivo == b.dispositivo && a.inode == b.inode &&
-                   (a.existe || strcmp(a.nome, b.nome) == 0)
-               ? 1
-               : 0;
+int mesmo_destino(const Caminhada& a, const Caminhada& b) {
+    const bool mesmo_nome =
+        a.pasta >= 0 && b.pasta >= 0 && a.estado_pasta.st_dev == b.estado_pasta.st_dev &&
+        a.estado_pasta.st_ino == b.estado_pasta.st_ino && strcmp(a.nome, b.nome) == 0;
+    const bool mesmo_ficheiro = a.existe && b.existe && a.estado.st_dev == b.estado.st_dev &&
+                                a.estado.st_ino == b.estado.st_ino;
+    return mesmo_nome || mesmo_ficheiro ? 1 : 0;
 }

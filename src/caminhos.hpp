@@ -1,5 +1,6 @@
-// caminhos: what a path leads to: the file at the end of its symbolic links, the folder it lives
-// in, what identifies that file, and whose each step of the way is.
+// caminhos: what a path leads to, walked one name at a time through folders held open: the folder
+// at the end of its symbolic links and the file's name in it, what identifies a file, and whose
+// each step of the way is.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -8,8 +9,9 @@
 #include <climits>
 #include <sys/stat.h>
 
-// The room for any path these functions work on, terminator included.
+// The room for any path these functions work on, terminator included, and for one name of it.
 constexpr int CAPACIDADE_CAMINHO = PATH_MAX;
+constexpr int CAPACIDADE_NOME = NAME_MAX + 1;
 
 // What tells, without reading it, that a path still names the same unchanged file.
 struct Identidade {
@@ -22,60 +24,61 @@ struct Identidade {
 // The identity of the file that estado describes.
 Identidade identidade_de(const struct stat& estado);
 
-// Fills *estado and *identidade from the file that caminho names, links followed, and returns 1.
-// 0 when nothing is there (ENOENT, or a file in a folder's place: ENOTDIR); -1 when it cannot be
-// looked at (any other error, errno says which).
-int obter_identidade(const char* caminho, struct stat* estado, Identidade* identidade);
-
-// Whether the error of a failed look means that nothing lies at the path: "no such file", or a
-// file standing in the place of a folder on the way.
-bool e_ausencia(int erro);
-
 // 1 when both identify the same file with the same size and modification time.
 int identidades_iguais(const Identidade& a, const Identidade& b);
 
 // 1 when both identify the same file, whatever its size and time: the same device and inode.
 int mesmo_ficheiro(const Identidade& a, const Identidade& b);
 
-// Follows caminho through the symbolic links at its end to the file that finally holds the bytes
-// (which need not exist yet), a relative target being taken from its link's folder, and writes
-// that path into destino, of CAPACIDADE_CAMINHO bytes: its last name is no link, and a link in a
-// folder's place on the way is left for the kernel to follow. 0 when the links loop, a path is
-// too long or a step cannot be looked at (errno says why); nothing there, or a file in a folder's
-// place, is no failure.
-int resolver_ligacoes(const char* caminho, char* destino);
+// What a walk ends at: the file that the path's last name names in its folder, or a folder,
+// opened itself.
+enum class Alvo { ficheiro, pasta };
 
-// What a path leads to, so that two paths can be told to lead to one file, also to one that does
-// not exist yet: that file's device and inode, or else those of the folder that would hold it,
-// and the name it would have there.
-struct Destino {
-    bool existe;
-    mode_t modo; // of the file, when it exists
-    dev_t dispositivo;
-    ino_t inode;
-    char nome[CAPACIDADE_CAMINHO]; // when it does not exist
+// Where a walk began: an open folder (AT_FDCWD for the working folder), never closed by the walk,
+// what fstat found of it when the caller knows (else null), and the path it was reached by, as
+// the messages name it ("" for the working folder).
+struct Partida {
+    int pasta;
+    const struct stat* estado;
+    const char* texto;
 };
 
-// Fills *destino for final, a path whose links resolver_ligacoes followed, and returns 1. 0 when
-// neither the file nor the folder that would hold it is there; -1 when either cannot be looked at
-// (an error other than the absence that e_ausencia tells).
-int obter_destino(const char* final, Destino* destino);
+// Where a walk ended, links followed.
+struct Caminhada {
+    int pasta;         // the folder that holds nome (for Alvo::pasta, the folder itself), open for
+                       // reading when it may be read; -1 when no folder lies there (a missing
+                       // folder on the way, or a file in a folder's place)
+    bool pasta_aberta; // opened by the walk, for largar_caminhada; else the Partida's folder
+    struct stat estado_pasta;   // of pasta, when pasta >= 0
+    char nome[CAPACIDADE_NOME]; // for Alvo::ficheiro, the last name; "." when the path ends at
+                                // a folder, which then stands for the file
+    bool existe;                // something lies at nome, never a link (each was followed)
+    struct stat estado;         // of it, when existe
+    bool por_ligacoes;          // a symbolic link was followed on the way
+};
 
-// 1 when both lead to one file.
-int mesmo_destino(const Destino& a, const Destino& b);
+// Whether what estado describes belongs to a user other than the effective one and root: the
+// program uses nothing of theirs.
+bool de_outro_utilizador(const struct stat& estado);
 
-// Writes into pasta, of CAPACIDADE_CAMINHO bytes, the folder that holds caminho: "data" for
-// "data/plantas.csv", "." for a bare name, "/" for a file at the root.
-void obter_pasta(const char* caminho, char* pasta);
+// Walks caminho from de one name at a time, as the kernel walks it, each folder opened relative to
+// the one before and each symbolic link, in a folder's place as well as at the end, looked at
+// before it is followed (a relative target from its link's folder). Whose each step is: each link
+// on the way, then, for Alvo::ficheiro, the folder at the end and whatever lies at the end, or,
+// for Alvo::pasta, the folder at the end. Returns 0 when the walk ended and none of them belongs
+// to a user other than the effective one and root: *fim holds the end, and passo (of
+// CAPACIDADE_CAMINHO bytes) the path of the folder at the end as reached ("data", "data/reais",
+// "." for the working folder). 1 when one does: it is written as reached ("data",
+// "data/plantas.csv", "data/reais") into passo, and nothing is held. -1, with de's path and
+// caminho written into passo (nothing when they do not fit), when the walk cannot be finished: the
+// links loop, the path walked grows too long to be written down (the kernel follows it still), or
+// a step cannot be looked at for any reason but absence (e_ausencia); errno says why, and nothing
+// is held. Such a path cannot be checked, and must not be used.
+int caminhar(const Partida& de, const char* caminho, Alvo alvo, Caminhada* fim, char* passo);
 
-// Looks at caminho as the program will use it: each symbolic link on the way, in a folder's
-// place as well as at the end, before it is followed, then, when
-// com_pasta, the folder at the end of the links, then whatever lies at that end. The first of
-// them that belongs to a user other than the effective one and other than root is written, as
-// reached ("data", "data/plantas.csv", "data/reais"), into alheio, of CAPACIDADE_CAMINHO bytes,
-// and the result is 1. 0 when none does. -1, with caminho written into alheio (nothing, when
-// caminho itself does not fit), when the walk
-// cannot be finished: the links loop, the path walked grows too long to be looked at step by step
-// (the kernel follows it still), or a step cannot be looked at for any reason but the absence
-// that e_ausencia tells. Such a path cannot be checked, and must not be used.
-int procurar_alheio(const char* caminho, bool com_pasta, char* alheio);
+// Closes the folder that a walk that ended opened; leaves the Partida's alone.
+void largar_caminhada(Caminhada* caminhada);
+
+// 1 when both ends are one file, also one not created yet: the same name of the same folder
+// (whatever lay there when each was walked), or the same file under two names.
+int mesmo_destino(const Caminhada& a, const Caminhada& b);

@@ -1,12 +1,17 @@
 // chamadas_sistema: system calls made again when an interruption or a pause cut them short, so
-// that every room reads a call's answer the same way: EINTR and EAGAIN are waited out, and only
-// the answer that comes after them is the call's.
+// that every room reads a call's answer the same way: EINTR and EAGAIN are waited out, only the
+// answer that comes after them is the call's, and only a missing name is absence.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 #pragma once
 
 #include <cerrno>
+
+// Whether the error of a failed look or open means that nothing lies there: "no such file", or a
+// file standing in the place of a folder on the way. Any other error is no answer, and fails
+// whatever asked.
+bool e_ausencia(int erro);
 
 // A short pause before a call that answered "try again" is made again: a file's lease being
 // broken, or a descriptor with nothing to give yet, answers so for a moment.

@@ -27,9 +27,11 @@
 #include "substituicao_ficheiros.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <iterator>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
@@ -61,8 +63,13 @@ struct Conhecido {
                  // its path names the file of that identity
     bool visto;  // identidade is that of the file this run last read or wrote
     Identidade identidade;
-    bool duradouro; // this run made it durable: wrote it and synced its folder, or
-                    // synced it as it was
+    timespec mudanca; // that file's time of change then: a held descriptor that shows another
+                      // was renamed, linked, removed or changed since
+    bool por_rever;   // its identity could not be read once it was in place: it is taken
+                      // from the held descriptor at the next save
+    int descritor;    // that file, held open; -1 when the run holds none
+    bool duradouro;   // this run made it durable: wrote it and synced its folder, or
+                      // synced it as it was
 };
 
 // The replacements of the data files: apart from the rest, as each is large and only a save that
@@ -72,8 +79,10 @@ Substituicao substituicoes[TOTAL_FICHEIROS];
 // A data file in the save under way.
 struct Gravacao {
     Substituicao& substituicao;
-    int tamanho;   // of the new bytes
-    bool escrever; // its bytes change, or its path no longer names the file last seen
+    int tamanho;    // of the new bytes
+    bool formatada; // they fit the buffer
+    bool alterada;  // they differ from the bytes known of the file
+    bool escrever;  // its bytes change, or its path no longer names the file last seen
 };
 
 // One data file: what it holds, what the run knows of it, and its part of a save.
@@ -86,10 +95,13 @@ struct Ficheiro {
     Gravacao gravacao;
 };
 
+constexpr Conhecido DESCONHECIDO{-1, false, {}, {}, false, -1, false};
+
 template <size_t N>
 constexpr Ficheiro descrever(FicheiroDados dados, Tabela tabela, char (&bytes)[N]) {
-    return Ficheiro{
-        dados, tabela, bytes, static_cast<int>(N), {}, {substituicoes[dados], 0, false}};
+    return Ficheiro{dados,        tabela,
+                    bytes,        static_cast<int>(N),
+                    DESCONHECIDO, {substituicoes[dados], 0, false, false, false}};
 }
 
 Ficheiro ficheiros[TOTAL_FICHEIROS] = {
@@ -106,12 +118,15 @@ const char* caminho_de(const Ficheiro& ficheiro) {
 constexpr FicheiroDados ORDEM_DAS_RENOMEACOES[TOTAL_FICHEIROS] = {FICHEIRO_REGAS, FICHEIRO_TAREFAS,
                                                                   FICHEIRO_PLANTAS};
 
-// A save's renames and its syncs of what it leaves meet at most the data folder, the folder that
-// holds it and the folder of each data file.
-static_assert(TOTAL_FICHEIROS + 2 <= MAX_PASTAS_SINCRONIZADAS);
-
 // Whether this run has synced the data folder and the folder that holds it.
 bool pastas_duradouras = false;
+
+// The name of a copy in the data folder, and its path as the messages name it.
+struct Copia {
+    char nome[CAPACIDADE_NOME];
+    char caminho[CAPACIDADE_CAMINHO];
+};
+Copia copia_feita;
 
 // The messages of this module, each printed here alone.
 
@@ -143,52 +158,89 @@ void escrever_contagem(const Ficheiro& ficheiro) {
     escrever_saida(linha, fim);
 }
 
-// Copies the open data file, whole, to the first free name of file.bak, file.bak.1, ..., with
-// the file's attributes. False when no copy was made: copia then names the copy that could not
-// be written.
-bool fazer_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro, char* copia) {
-    const Modelo modelo{caminho_de(ficheiro), origem.estado};
-    return escolher_nome_livre(caminho_de(ficheiro), SUFIXO_COPIA, copia) != 0 &&
-           copiar_ficheiro(origem.descritor, &modelo, copia) != 0;
+// A descriptor the run no longer holds. A close interrupted by a signal has closed it too.
+bool largar_descritor(Conhecido* conhecido) {
+    if (conhecido->descritor < 0) {
+        return true;
+    }
+    const bool fechado = close(conhecido->descritor) == 0 || errno == EINTR;
+    conhecido->descritor = -1;
+    return fechado;
+}
+
+// The file open as origem is the one the run holds of this data file from now on.
+void segurar(Ficheiro* ficheiro, const FicheiroAberto& origem) {
+    Conhecido& conhecido = ficheiro->conhecido;
+    largar_descritor(&conhecido);
+    conhecido.descritor = origem.descritor;
+    conhecido.visto = true;
+    conhecido.identidade = origem.identidade;
+    conhecido.mudanca = origem.estado.st_ctim;
+    conhecido.por_rever = false;
+}
+
+// Writes into copia_feita the first free name of file.bak, file.bak.1, ... in the data folder,
+// and its path as the messages name it. False when none could be had: the name is then the first
+// of them, or the one that could not be looked at.
+bool nomear_copia(const Ficheiro& ficheiro) {
+    Copia& copia = copia_feita;
+    const int pasta = pasta_de_dados();
+    const bool livre = pasta >= 0 && escolher_nome_livre(pasta, nome_dados(ficheiro.dados),
+                                                         SUFIXO_COPIA, copia.nome) != 0;
+    if (pasta < 0 || copia.nome[0] == '\0') {
+        juntar_textos(copia.nome, sizeof copia.nome, {nome_dados(ficheiro.dados), SUFIXO_COPIA});
+    }
+    juntar_textos(copia.caminho, sizeof copia.caminho, {PASTA_DADOS, "/", copia.nome});
+    return livre;
+}
+
+// Copies the open data file, whole, to the first free name of file.bak, file.bak.1, ... in the
+// data folder, with the file's attributes. False when no copy was made: copia_feita then names
+// the copy that could not be written.
+bool fazer_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
+    if (!nomear_copia(ficheiro)) {
+        return false;
+    }
+    const Modelo modelo{origem.descritor, origem.estado};
+    const int pasta = pasta_de_dados();
+    const bool feita = copiar_ficheiro(origem.descritor, &modelo, pasta, copia_feita.nome) != 0;
+    notar_copia();
+    return feita;
 }
 
 // The copy of a file that loading did not take whole. False, with the messages, when no copy was
 // made: the caller must then not go on.
 bool guardar_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
-    static char copia[CAPACIDADE_CAMINHO];
-    if (!fazer_copia(origem, ficheiro, copia)) {
-        avisar_falha_de_copia(copia);
+    if (!fazer_copia(origem, ficheiro)) {
+        avisar_falha_de_copia(copia_feita.caminho);
         printf("Erro: não há cópia de %s; o programa termina sem o substituir.\n",
                caminho_de(ficheiro));
         return false;
     }
-    printf("Aviso: cópia do ficheiro original guardada em %s\n", copia);
+    printf("Aviso: cópia do ficheiro original guardada em %s\n", copia_feita.caminho);
     return true;
 }
 
-// The file at a data path is not the one this run last read or wrote: another program put it
-// there, and what it holds may exist nowhere else. Its copy is made before the save replaces it,
-// and the file counts as seen. False, with the message, when no copy was made.
-bool copiar_alterado(Ficheiro* ficheiro) {
-    static char copia[CAPACIDADE_CAMINHO];
+// The file at a data file's way is not the one this run last read or wrote: another program put
+// it there, and what it holds may exist nowhere else. Its copy is made before the save replaces
+// it, and the file counts as seen, held as the new one's model. False, with the message, when no
+// copy was made.
+bool copiar_alterado(Ficheiro* ficheiro, const Via& via) {
     FicheiroAberto origem{};
-    const bool legivel = abrir_para_ler(caminho_de(*ficheiro), &origem) == Abertura::aberto;
-    if (!legivel) {
-        // Nothing to copy from: the message names the copy that would have been made.
-        escolher_nome_livre(caminho_de(*ficheiro), SUFIXO_COPIA, copia);
-    }
-    const bool feita = legivel && fazer_copia(origem, *ficheiro, copia);
-    if (legivel) {
-        fechar_aberto(&origem);
-    }
+    const bool legivel =
+        abrir_para_ler(via.pasta, via.nome, via.estado, &origem) == Abertura::aberto;
+    // Nothing to copy from: the message names the copy that would have been made.
+    const bool feita = legivel ? fazer_copia(origem, *ficheiro) : (nomear_copia(*ficheiro), false);
     if (!feita) {
-        avisar_falha_de_copia(copia);
+        if (legivel) {
+            fechar_aberto(&origem);
+        }
+        avisar_falha_de_copia(copia_feita.caminho);
         return false;
     }
-    ficheiro->conhecido.visto = true;
-    ficheiro->conhecido.identidade = origem.identidade;
+    segurar(ficheiro, origem);
     printf("Aviso: %s foi alterado por outro programa; cópia guardada em %s\n",
-           caminho_de(*ficheiro), copia);
+           caminho_de(*ficheiro), copia_feita.caminho);
     return true;
 }
 
@@ -214,9 +266,6 @@ bool ler_registos(Ficheiro* ficheiro, LeitorBlocos* leitor, bool* interrompido, 
 // Reads the records of an open file; then warns about what was left unread and keeps a copy of a
 // file that was not taken whole. False, with a message, when the program must not go on.
 bool carregar_aberto(Ficheiro* ficheiro, const FicheiroAberto& aberto) {
-    Conhecido& conhecido = ficheiro->conhecido;
-    conhecido.visto = true;
-    conhecido.identidade = aberto.identidade;
     esvaziar_tabela(ficheiro->tabela);
     LeitorBlocos leitor = abrir_leitor(aberto.descritor, ficheiro->bytes, ficheiro->capacidade);
     bool interrompido = false;
@@ -232,43 +281,114 @@ bool carregar_aberto(Ficheiro* ficheiro, const FicheiroAberto& aberto) {
     if (interrompido || recusado) {
         return guardar_copia(aberto, *ficheiro);
     }
-    conhecido.tamanho = tamanho_inteiro_no_bloco(&leitor);
+    ficheiro->conhecido.tamanho = tamanho_inteiro_no_bloco(&leitor);
     return true;
 }
 
-// Loads one data file. False, with a message, when the program must not go on: the file exists
-// but cannot be read, or its copy could not be made.
+// Loads one data file, and holds it open: the file this run last read. False, with a message,
+// when the program must not go on: the file exists but cannot be read, or its copy could not be
+// made.
 bool carregar_ficheiro(Ficheiro* ficheiro) {
-    ficheiro->conhecido = Conhecido{-1, false, {}, false};
-    if (caminho_verificado(ficheiro->dados) == 0) {
-        return recusar_ilegivel(*ficheiro);
-    }
+    largar_descritor(&ficheiro->conhecido);
+    ficheiro->conhecido = DESCONHECIDO;
     FicheiroAberto aberto{};
-    switch (abrir_para_ler(caminho_de(*ficheiro), &aberto)) {
+    switch (abrir_dados(ficheiro->dados, &aberto)) {
     case Abertura::ausente:
         printf("Ficheiro %s não encontrado. A criar novo...\n", caminho_de(*ficheiro));
         return true;
+    case Abertura::mudou:
     case Abertura::ilegivel:
         return recusar_ilegivel(*ficheiro);
     case Abertura::aberto:
         break;
     }
-    const bool carregado = carregar_aberto(ficheiro, aberto);
-    fechar_aberto(&aberto);
-    if (carregado) {
-        escrever_contagem(*ficheiro);
+    segurar(ficheiro, aberto);
+    if (!carregar_aberto(ficheiro, aberto)) {
+        largar_descritor(&ficheiro->conhecido);
+        return false;
     }
-    return carregado;
+    escrever_contagem(*ficheiro);
+    return true;
 }
 
-// Writes the new bytes to a temporary file. False, with the message naming the file, when that
-// failed.
-bool escrever_temporario(Ficheiro* ficheiro, bool existe, const struct stat& estado) {
+bool mesmo_tempo(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The identity of a file put in place whose fstat failed then, read now from its held
+// descriptor. False when it cannot be.
+bool rever_identidade(Conhecido* conhecido) {
+    if (!conhecido->por_rever) {
+        return true;
+    }
+    struct stat estado {};
+    if (conhecido->descritor < 0 || olhar_aberto(conhecido->descritor, &estado) != 0) {
+        return false;
+    }
+    conhecido->identidade = identidade_de(estado);
+    conhecido->mudanca = estado.st_ctim;
+    conhecido->por_rever = false;
+    return true;
+}
+
+// Whether the path of a file whose bytes do not change still names the file last seen. With the
+// data folder's names unchanged, the held descriptor tells it: the file still has its name (a
+// rename over it, a removal or a new link would have changed its time of change) and its size
+// and time of modification. Else the path is looked at. A file the run holds no descriptor of is
+// written again.
+Presenca olhar_sem_gravar(Ficheiro* ficheiro) {
+    Conhecido& conhecido = ficheiro->conhecido;
+    if (conhecido.descritor < 0) {
+        return Presenca::outro;
+    }
+    if (!rever_identidade(&conhecido)) {
+        return Presenca::ilegivel;
+    }
+    struct stat estado {};
+    if (sem_olhar(ficheiro->dados)) {
+        if (olhar_aberto(conhecido.descritor, &estado) != 0) {
+            return Presenca::ilegivel;
+        }
+        if (estado.st_nlink > 0 && mesmo_tempo(estado.st_ctim, conhecido.mudanca) &&
+            identidades_iguais(identidade_de(estado), conhecido.identidade) != 0) {
+            return Presenca::o_mesmo;
+        }
+    }
+    const Presenca presenca = olhar_caminho(caminho_de(*ficheiro), &conhecido.identidade, &estado);
+    if (presenca == Presenca::o_mesmo) {
+        conhecido.mudanca = estado.st_ctim;
+    }
+    return presenca;
+}
+
+// What the judged way leads to, against the file last seen.
+Presenca presenca_na_via(const Conhecido& conhecido, const Via& via) {
+    if (!via.existe) {
+        return Presenca::ausente;
+    }
+    return conhecido.visto &&
+                   identidades_iguais(identidade_de(via.estado), conhecido.identidade) != 0
+               ? Presenca::o_mesmo
+               : Presenca::outro;
+}
+
+// Writes the new bytes to a temporary file beside the file, in the folder judged. False, with the
+// message naming the file, when that failed.
+bool escrever_temporario(Ficheiro* ficheiro, const Via& via) {
+    Conhecido& conhecido = ficheiro->conhecido;
     Gravacao& gravacao = ficheiro->gravacao;
+    if (via.existe && conhecido.descritor < 0) {
+        FicheiroAberto aberto{};
+        if (abrir_para_ler(via.pasta, via.nome, via.estado, &aberto) != Abertura::aberto) {
+            avisar_falha_de_abertura(caminho_de(*ficheiro));
+            return false;
+        }
+        segurar(ficheiro, aberto);
+    }
     // The file there is the new one's model, its owner, bits and attributes kept.
-    const Modelo modelo{caminho_de(*ficheiro), estado};
-    if (iniciar_substituicao(&gravacao.substituicao, caminho_de(*ficheiro),
-                             existe ? &modelo : nullptr) == 0) {
+    const Modelo modelo{conhecido.descritor, via.estado};
+    if (iniciar_substituicao(&gravacao.substituicao, via.pasta, via.nome,
+                             via.existe ? &modelo : nullptr) == 0) {
         avisar_falha_de_abertura(caminho_de(*ficheiro));
         return false;
     }
@@ -280,74 +400,111 @@ bool escrever_temporario(Ficheiro* ficheiro, bool existe, const struct stat& est
     return true;
 }
 
-// Formats the table and, when its file must be written, judges the way to it (nothing of it is
-// read, copied or written before), copies a file that another program changed, and writes the
-// new bytes to a temporary file. False, with the message naming the file, when that failed.
+// Formats the table over the bytes known of its file: no system call.
+void formatar(Ficheiro* ficheiro) {
+    Gravacao& gravacao = ficheiro->gravacao;
+    Escrita escrita =
+        abrir_escrita(ficheiro->bytes, ficheiro->capacidade, ficheiro->conhecido.tamanho);
+    gravacao.formatada = formatar_tabela(ficheiro->tabela, &escrita);
+    gravacao.tamanho = escrita.tamanho;
+    gravacao.alterada = escrita.alterada || escrita.tamanho != escrita.conhecidos;
+}
+
+// Decides whether the file must be written and, when it must, judges the way to it (nothing of it
+// is read, copied or written before), copies a file that another program changed, and writes the
+// new bytes to a temporary file in the folder judged. False, with the message naming the file,
+// when that failed.
 bool preparar_gravacao(Ficheiro* ficheiro) {
     Conhecido& conhecido = ficheiro->conhecido;
     Gravacao& gravacao = ficheiro->gravacao;
-    struct stat estado {};
-    const Presenca presenca = olhar_caminho(
-        caminho_de(*ficheiro), conhecido.visto ? &conhecido.identidade : nullptr, &estado);
-    const bool existe = presenca != Presenca::ausente;
-    const bool o_mesmo = presenca == Presenca::o_mesmo;
-    Escrita escrita =
-        abrir_escrita(ficheiro->bytes, ficheiro->capacidade, o_mesmo ? conhecido.tamanho : -1);
-    const bool formatada = formatar_tabela(ficheiro->tabela, &escrita);
-    gravacao.tamanho = escrita.tamanho;
-    gravacao.escrever = escrita.alterada || escrita.tamanho != escrita.conhecidos || !o_mesmo;
-    if (!gravacao.escrever) {
-        return true;
+    if (!gravacao.alterada) {
+        const Presenca presenca = olhar_sem_gravar(ficheiro);
+        if (presenca == Presenca::o_mesmo) {
+            return true;
+        }
+        // A look that failed leaves unknown whether a file lies there: written as new, it would
+        // lose its bits and attributes, and what another program put there would go uncopied.
+        if (presenca == Presenca::ilegivel) {
+            avisar_falha_de_abertura(caminho_de(*ficheiro));
+            return false;
+        }
     }
+    gravacao.escrever = true;
     preparar_substituicao(&gravacao.substituicao);
     // The buffer may now hold the new bytes: until they are in place, nothing is known.
     conhecido.tamanho = -1;
-    // A look that failed leaves unknown whether a file lies there: written as new, it would lose
-    // its bits and attributes, and what another program put there would go uncopied.
-    if (presenca == Presenca::ilegivel || verificar_caminho(ficheiro->dados) == 0) {
+    Via via{};
+    if (julgar_para_gravar(ficheiro->dados, &via) == 0 || !rever_identidade(&conhecido)) {
         avisar_falha_de_abertura(caminho_de(*ficheiro));
         return false;
     }
-    // Only a regular file holds records to keep.
-    if (presenca == Presenca::outro && S_ISREG(estado.st_mode) && !copiar_alterado(ficheiro)) {
+    // Only a regular file holds records to keep, and the judgement let through no other.
+    if (presenca_na_via(conhecido, via) == Presenca::outro && !copiar_alterado(ficheiro, via)) {
         return false;
     }
-    if (!formatada) {
+    if (!gravacao.formatada) {
         avisar_falha_de_escrita(caminho_de(*ficheiro));
         return false;
     }
-    return escrever_temporario(ficheiro, existe, estado);
+    return escrever_temporario(ficheiro, via);
 }
 
 bool por_no_disco(Ficheiro* ficheiro) {
-    if (fechar_substituicao(&ficheiro->gravacao.substituicao) == 0) {
+    if (sincronizar_substituicao(&ficheiro->gravacao.substituicao) == 0) {
         avisar_falha_de_escrita(caminho_de(*ficheiro));
         return false;
     }
     return true;
 }
 
-// What a confirmation will cover though this save does not write it: the data files left as they
-// are, unless this run made them durable already, and, once a run, the data folder and the folder
-// that holds it. A run cut short may have left a rename that was never synced.
-bool tornar_duradouro_o_resto() {
-    const char* caminhos[TOTAL_FICHEIROS];
-    Ficheiro* deixados[TOTAL_FICHEIROS];
-    int total = 0;
-    for (Ficheiro& ficheiro : ficheiros) {
-        if (!ficheiro.gravacao.escrever && !ficheiro.conhecido.duradouro) {
-            caminhos[total] = caminho_de(ficheiro);
-            deixados[total++] = &ficheiro;
+// Adds pasta to the folders to sync unless it is there already or is none.
+void juntar_pasta(int* pastas, Ficheiro** donos, int* total, int pasta, Ficheiro* dono) {
+    if (pasta < 0) {
+        return;
+    }
+    for (int i = 0; i < *total; ++i) {
+        if (pastas[i] == pasta) {
+            return;
         }
     }
-    const char* const pastas[] = {PASTA_DADOS, PASTA_ATUAL};
-    const int total_pastas = pastas_duradouras ? 0 : 2;
-    if (total == 0 && total_pastas == 0) {
+    pastas[*total] = pasta;
+    donos[(*total)++] = dono;
+}
+
+// What a confirmation will cover though this save does not write it: the data files left as they
+// are, unless this run made them durable already, with the folders they live in, and, once a run,
+// the data folder and the working folder. A run cut short may have left a rename that was never
+// synced. The files are synced through the descriptors held, the folders through the locks'.
+bool tornar_duradouro_o_resto() {
+    int descritores[TOTAL_FICHEIROS];
+    Ficheiro* deixados[TOTAL_FICHEIROS];
+    int total = 0;
+    int pastas[TOTAL_FICHEIROS + 1];
+    Ficheiro* donos[TOTAL_FICHEIROS + 1];
+    int total_pastas = 0;
+    if (!pastas_duradouras) {
+        juntar_pasta(pastas, donos, &total_pastas, pasta_de_dados(), nullptr);
+    }
+    for (Ficheiro& ficheiro : ficheiros) {
+        if (!ficheiro.gravacao.escrever && !ficheiro.conhecido.duradouro) {
+            descritores[total] = ficheiro.conhecido.descritor;
+            deixados[total++] = &ficheiro;
+            juntar_pasta(pastas, donos, &total_pastas, pasta_de(ficheiro.dados), &ficheiro);
+        }
+    }
+    if (total == 0 && pastas_duradouras) {
         return true;
     }
-    static char falha[CAPACIDADE_CAMINHO];
-    if (sincronizar_existentes(caminhos, total, pastas, total_pastas, falha) == 0) {
-        avisar_falha_de_escrita(falha);
+    int falha = 0;
+    if (sincronizar_existentes(descritores, total, pastas, total_pastas, !pastas_duradouras,
+                               &falha) == 0) {
+        if (falha < total) {
+            avisar_falha_de_escrita(caminho_de(*deixados[falha]));
+        } else if (falha < total + total_pastas && donos[falha - total] != nullptr) {
+            avisar_falha_de_escrita(texto_da_pasta(donos[falha - total]->dados));
+        } else {
+            avisar_falha_de_escrita(falha < total + total_pastas ? PASTA_DADOS : PASTA_ATUAL);
+        }
         return false;
     }
     for (int k = 0; k < total; ++k) {
@@ -357,9 +514,21 @@ bool tornar_duradouro_o_resto() {
     return true;
 }
 
-// Renames the written files into place in their order. A file counts as seen once renamed, and
-// its bytes as known once its folder is synced: a file whose rename may still be lost must be
-// written again by the next save, which syncs anew.
+// The files about to be replaced are no longer held: their bytes are on the disk already, and
+// their models read.
+bool largar_substituidos() {
+    for (Ficheiro& ficheiro : ficheiros) {
+        if (ficheiro.gravacao.escrever && !largar_descritor(&ficheiro.conhecido)) {
+            avisar_falha_de_escrita(caminho_de(ficheiro));
+            return false;
+        }
+    }
+    return true;
+}
+
+// Renames the written files into place in their order. A file counts as seen and held once
+// renamed, and its bytes as known once its folder is synced: a file whose rename may still be
+// lost must be written again by the next save, which syncs anew.
 bool renomear_gravacoes() {
     Substituicao* ordem[TOTAL_FICHEIROS];
     Ficheiro* renomeados[TOTAL_FICHEIROS];
@@ -374,37 +543,76 @@ bool renomear_gravacoes() {
     if (total == 0) {
         return true;
     }
-    static FalhaGrupo falha;
+    FalhaGrupo falha{};
     const bool concluido = concluir_grupo(ordem, total, &falha) != 0;
+    const Ficheiro* sem_estado = nullptr;
     for (int k = 0; k < total; ++k) {
         Conhecido& conhecido = renomeados[k]->conhecido;
-        if (ordem[k]->renomeada) {
+        Substituicao& substituicao = *ordem[k];
+        if (substituicao.renomeada) {
+            conhecido.descritor = tomar_descritor(&substituicao);
             conhecido.visto = true;
-            conhecido.identidade = ordem[k]->identidade;
+            conhecido.identidade = substituicao.identidade;
+            conhecido.mudanca = substituicao.estado.st_ctim;
+            conhecido.por_rever = !substituicao.com_estado;
+            notar_renomeado(renomeados[k]->dados,
+                            substituicao.com_estado ? &substituicao.estado : nullptr);
+            if (!substituicao.com_estado && sem_estado == nullptr) {
+                sem_estado = renomeados[k];
+            }
         }
-        if (ordem[k]->duradoura) {
+        if (substituicao.duradoura) {
             conhecido.tamanho = renomeados[k]->gravacao.tamanho;
             conhecido.duradouro = true;
         }
     }
     if (!concluido) {
-        avisar_falha_de_escrita(falha.posicao >= 0 ? caminho_de(*renomeados[falha.posicao])
-                                                   : falha.pasta);
+        const Ficheiro& falhado = *renomeados[falha.posicao];
+        avisar_falha_de_escrita(falha.pasta ? texto_da_pasta(falhado.dados) : caminho_de(falhado));
+        return false;
     }
-    return concluido;
+    if (sem_estado != nullptr) {
+        avisar_falha_de_escrita(caminho_de(*sem_estado));
+        return false;
+    }
+    return true;
+}
+
+// The first file the save was to write, else the first data file: what a way that cannot be
+// judged fails.
+const Ficheiro& primeiro_a_escrever() {
+    for (const Ficheiro& ficheiro : ficheiros) {
+        if (ficheiro.gravacao.alterada) {
+            return ficheiro;
+        }
+    }
+    return ficheiros[0];
 }
 
 bool gravar() {
-    int a_escrever = 0;
+    bool alguma_alterada = false;
+    for (Ficheiro& ficheiro : ficheiros) {
+        formatar(&ficheiro);
+        alguma_alterada = alguma_alterada || ficheiro.gravacao.alterada;
+    }
+    if (rever_pasta_dados(alguma_alterada) == Revisao::falhou) {
+        avisar_falha_de_abertura(caminho_de(primeiro_a_escrever()));
+        return false;
+    }
     for (Ficheiro& ficheiro : ficheiros) {
         if (!preparar_gravacao(&ficheiro)) {
             return false;
         }
-        a_escrever += ficheiro.gravacao.escrever ? 1 : 0;
     }
+    // The kernel starts writing each file out before the sync of the one before it waits, so
+    // that the syncs overlap; the first one's sync starts its own.
+    bool primeira = true;
     for (Ficheiro& ficheiro : ficheiros) {
-        if (ficheiro.gravacao.escrever && a_escrever > 1) {
-            adiantar_escrita(&ficheiro.gravacao.substituicao);
+        if (ficheiro.gravacao.escrever) {
+            if (!primeira) {
+                adiantar_escrita(&ficheiro.gravacao.substituicao);
+            }
+            primeira = false;
         }
     }
     for (Ficheiro& ficheiro : ficheiros) {
@@ -412,7 +620,7 @@ bool gravar() {
             return false;
         }
     }
-    return tornar_duradouro_o_resto() && renomear_gravacoes();
+    return tornar_duradouro_o_resto() && largar_substituidos() && renomear_gravacoes();
 }
 
 } // namespace
@@ -431,8 +639,10 @@ int carregar_dados() {
 int guardar_dados() {
     for (Ficheiro& ficheiro : ficheiros) {
         ficheiro.gravacao.escrever = false;
+        ficheiro.gravacao.alterada = false;
     }
     const bool gravado = gravar();
+    concluir_revisao(gravado);
     // Only a file to be written had its replacement prepared.
     for (Ficheiro& ficheiro : ficheiros) {
         if (ficheiro.gravacao.escrever) {

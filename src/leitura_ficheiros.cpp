@@ -1,6 +1,7 @@
-// leitura_ficheiros: files read as they lie: a regular file opened without waiting on it, with
-// what identifies it; whether a path still names a file last seen; a file scanned block by block
-// (LeitorBlocos); reads that wait out interruptions; the line on which a byte of a file stands.
+// leitura_ficheiros: files read as they lie: a regular file opened in its folder without waiting
+// on it, only the one a look just found there, with what identifies it; whether a path still
+// names a file last seen; a file scanned block by block (LeitorBlocos); reads that wait out
+// interruptions; the line on which a byte of a file stands.
 //
 // Every read of a data file, a copy's included, goes through ler_bloco or ler_bloco_em, so that
 // an interruption is waited out alike everywhere.
@@ -215,13 +216,24 @@ bool DentroDoLeitor::ler_texto(LeitorBlocos* leitor, char fim, char* destino, in
     return sem_nulos && lidos > 0;
 }
 
-Abertura abrir_para_ler(const char* caminho, FicheiroAberto* ficheiro) {
-    const int descritor = sem_pausas(
-        [caminho] { return open(caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC); });
+Abertura abrir_para_ler(int pasta, const char* nome, const struct stat& visto,
+                        FicheiroAberto* ficheiro) {
+    const int descritor = sem_pausas([=] {
+        return openat(pasta, nome, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
     if (descritor < 0) {
-        return e_ausencia(errno) ? Abertura::ausente : Abertura::ilegivel;
+        // A link there now answers ELOOP: the way changed since the look, as when nothing is there.
+        return e_ausencia(errno) || errno == ELOOP ? Abertura::mudou : Abertura::ilegivel;
     }
-    if (fstat(descritor, &ficheiro->estado) != 0 || !S_ISREG(ficheiro->estado.st_mode)) {
+    if (fstat(descritor, &ficheiro->estado) != 0) {
+        close(descritor);
+        return Abertura::ilegivel;
+    }
+    if (ficheiro->estado.st_dev != visto.st_dev || ficheiro->estado.st_ino != visto.st_ino) {
+        close(descritor);
+        return Abertura::mudou;
+    }
+    if (!S_ISREG(ficheiro->estado.st_mode)) {
         close(descritor);
         return Abertura::ilegivel;
     }
@@ -236,13 +248,16 @@ void fechar_aberto(FicheiroAberto* ficheiro) {
 }
 
 Presenca olhar_caminho(const char* caminho, const Identidade* visto, struct stat* estado) {
-    Identidade atual{};
-    const int obtida = obter_identidade(caminho, estado, &atual);
-    if (obtida <= 0) {
-        return obtida == 0 ? Presenca::ausente : Presenca::ilegivel;
+    if (sem_interrupcoes([&] { return stat(caminho, estado); }) != 0) {
+        return e_ausencia(errno) ? Presenca::ausente : Presenca::ilegivel;
     }
-    return visto != nullptr && identidades_iguais(atual, *visto) != 0 ? Presenca::o_mesmo
-                                                                      : Presenca::outro;
+    return visto != nullptr && identidades_iguais(identidade_de(*estado), *visto) != 0
+               ? Presenca::o_mesmo
+               : Presenca::outro;
+}
+
+int olhar_aberto(int descritor, struct stat* estado) {
+    return fstat(descritor, estado);
 }
 
 ssize_t ler_bloco(int descritor, char* bloco, size_t tamanho) {

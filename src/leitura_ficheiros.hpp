@@ -1,6 +1,7 @@
-// leitura_ficheiros: files read as they lie: a regular file opened without waiting on it, with
-// what identifies it; whether a path still names a file last seen; a file scanned block by block
-// (LeitorBlocos); reads that wait out interruptions; the line on which a byte of a file stands.
+// leitura_ficheiros: files read as they lie: a regular file opened in its folder without waiting
+// on it, only the one a look just found there, with what identifies it; whether a path still
+// names a file last seen; a file scanned block by block (LeitorBlocos); reads that wait out
+// interruptions; the line on which a byte of a file stands.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -20,17 +21,21 @@ struct FicheiroAberto {
     Identidade identidade;
 };
 
-// What opening a path to read found.
+// What opening a file to read found.
 enum class Abertura {
-    aberto,   // a regular file, now open
-    ausente,  // nothing lies at the path (ENOENT, or a file in a folder's place)
-    ilegivel, // anything else: it cannot be opened, looked at, or is not a regular file
+    aberto,   // the regular file looked at, now open
+    ausente,  // nothing lies there (ENOENT, or a file in a folder's place)
+    mudou,    // not the file looked at any more: another one, nothing, or a link lies there now
+    ilegivel, // anything else: it cannot be opened or looked at, or is not a regular file
 };
 
-// Opens the file at caminho (links followed) to read, without waiting: a FIFO in its place is
-// refused rather than waited on, and a terminal never becomes the controlling one. Only on
-// Abertura::aberto is *ficheiro filled and a descriptor left open, for fechar_aberto.
-Abertura abrir_para_ler(const char* caminho, FicheiroAberto* ficheiro);
+// Opens to read the file nome of the open folder pasta, the regular file that a look there just
+// found (visto), without following a link and without waiting: a FIFO put in its place is never
+// waited on, and a terminal never becomes the controlling one. Abertura::mudou when what it opens
+// is not that file (another inode, nothing, a link). Only on Abertura::aberto is *ficheiro filled
+// and a descriptor left open, for fechar_aberto.
+Abertura abrir_para_ler(int pasta, const char* nome, const struct stat& visto,
+                        FicheiroAberto* ficheiro);
 
 // Closes what abrir_para_ler opened.
 void fechar_aberto(FicheiroAberto* ficheiro);
@@ -46,6 +51,9 @@ enum class Presenca {
 // Looks at caminho, links followed, against visto (null: no file was seen there). Unless
 // Presenca::ausente or Presenca::ilegivel, *estado describes what lies there.
 Presenca olhar_caminho(const char* caminho, const Identidade* visto, struct stat* estado);
+
+// fstat of an open file: 0, or -1 with errno.
+int olhar_aberto(int descritor, struct stat* estado);
 
 // read and pread, an interrupted call made again. What the call returns: the bytes read, 0 at
 // the end of the file, -1 on failure (errno says why).

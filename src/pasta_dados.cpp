@@ -1,14 +1,22 @@
-// pasta_dados: where the data lives and what a run takes of it: the data paths, and the guard
-// that keeps other users' files, other running programs and two paths to one file out.
+// pasta_dados: where the data lives and what a run takes of it: the data paths, the guard that
+// keeps other users' files, other running programs and two paths to one file out, and the way to
+// each data file as last judged, held open for the load and the saves to use.
 //
-// The guard is three rules, each kept for one data path at a time (julgar_dono, bloquear_pasta,
-// procurar_repetido), and taken in turn over every path at start-up: whose the way to the file
-// is, then the locks, then two paths to one file. Where each path leads is resolved then, and
-// kept, with the folders locked, for as long as the run holds them. A save resolves the path of
-// each file it is about to replace again and judges the new way by the same three rules, so that
-// a link made during the session cannot lead it where the start-up would not have let it run.
+// The guard is three rules, each kept for one data path at a time (whose each step of the way is,
+// the locks, two paths to one file), and taken in turn over every path at start-up. Each path is
+// walked once, one name at a time through folders held open (caminhos), and what the walk found is
+// what the rules judge and what the run then uses: the folder each file lives in stays open and
+// locked, and the file is opened in it for its load. A save judges again the way to each file it
+// is about to write, by the same rules, and carries the save out in the folder it judged; with
+// the data folder found as the run holds it and the file a plain name in it, that judgement is a
+// single look at the file, else the path is walked again.
 //
-// A way that cannot be looked at (an error other than finding nothing) is neither accepted nor
+// A save that finds the data folder's times as the run last knew them (after its own last change
+// of the folder's names) knows that no name in it changed since, and takes the files it does not
+// write by their held descriptors alone (ficheiros_dados); a folder's times have its file
+// system's clock granularity, which docs/robustness.md names among what is left open.
+//
+// A way that cannot be walked (an error other than finding nothing) is neither accepted nor
 // refused at start-up: the path is marked, passed over by the rules after it, and its load fails
 // where it would begin, as for any file that exists but cannot be read.
 //
@@ -19,110 +27,269 @@
 
 #include "bloqueio_pastas.hpp"
 #include "caminhos.hpp"
+#include "chamadas_sistema.hpp"
 
-#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr const char* CAMINHOS[TOTAL_FICHEIROS] = {"data/plantas.csv", "data/regas.csv",
                                                    "data/tarefas.csv"};
+// Each data path is a name in the data folder.
+constexpr size_t PREFIXO_DADOS = sizeof "data/" - 1;
 
 // The data folder and the folder of each data file at the end of its links.
 static_assert(1 + TOTAL_FICHEIROS <= MAX_PASTAS_BLOQUEADAS);
 
-// What the guard found of each data path: the path with its links followed, and what it leads
-// to.
-struct CaminhoGuardado {
-    char final[CAPACIDADE_CAMINHO];
-    bool destino_conhecido;
-    Destino destino;
-    bool ilegivel; // a step of its way could not be looked at: nothing else is known of it
-};
+// How many times a start-up walks a data path again when the file it found is gone by its open.
+constexpr int TENTATIVAS = 3;
 
+const char* nome_em_dados(int indice) {
+    return CAMINHOS[indice] + PREFIXO_DADOS;
+}
+
+// The data folder as the run holds it.
+struct PastaGuardada {
+    bool julgada;
+    int descritor;                  // held and locked; -1 when no folder lies at data
+    struct stat estado;             // of it, with the times of its names as the run last knew them
+    bool tempos_conhecidos;         // the run knows every name in it as of those times
+    char texto[CAPACIDADE_CAMINHO]; // its path as reached: "data", or a link's target
+};
+PastaGuardada dados;
+
+// What a judgement found of one data path.
+struct CaminhoGuardado {
+    bool julgado;
+    bool ilegivel;      // a step of its way could not be walked: nothing else is known of it
+    bool para_carregar; // the start-up's findings, for the one load that follows it
+    bool com_aberto;    // aberto is the file the start-up opened, not yet handed to the load
+    Caminhada fim;      // its folder is held (bloqueio_pastas) or the data folder's
+    FicheiroAberto aberto;
+    char texto_pasta[CAPACIDADE_CAMINHO];
+};
 CaminhoGuardado guardados[TOTAL_FICHEIROS];
 
-// A data path as a save finds it again, and another one it is compared with: static, as each
-// is large.
-CaminhoGuardado revisto;
-CaminhoGuardado outro_revisto;
-
-// The folders locked besides the data folder, by name, so that the usual case, every file in
-// data, opens nothing more at start-up.
-char pastas_bloqueadas[TOTAL_FICHEIROS][CAPACIDADE_CAMINHO];
-int total_bloqueadas = 0;
-
-// What one rule found of one path.
-enum class Juizo {
-    aceite,
-    recusado,
-    ilegivel, // a step could not be looked at
+// The walks of a judgement under way and the step they name, before they replace what is kept.
+struct Julgamento {
+    Caminhada pasta;
+    Caminhada ficheiro;
+    char passo[CAPACIDADE_CAMINHO];
+    char texto_pasta[CAPACIDADE_CAMINHO];
 };
+Julgamento julgamento;
 
-// Nothing of another user's is used, lest a link of theirs lead the program to a file they
-// may not read, or their folder let them swap a file under it. The step refused goes to alheio.
-Juizo julgar_dono(const char* caminho, bool com_pasta, char* alheio) {
-    const int procura = procurar_alheio(caminho, com_pasta, alheio);
-    if (procura == 0) {
-        return Juizo::aceite;
+// What the save under way found at the data folder, and what it changed there since.
+struct RevisaoEmCurso {
+    Revisao revisao;
+    bool por_caminho; // the look was at the path data, not at the descriptor held
+    struct stat visto;
+    bool mudada_por_nos; // this save changed the folder's names
+    bool mudanca_datada; // and tempo is the time of its last such change
+    timespec tempo;
+};
+RevisaoEmCurso revisao_em_curso;
+
+bool mesma_pasta(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool mesmo_tempo(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The walk of a data path from the data folder, as its own walk reached it. Nothing there when
+// there is no data folder.
+int caminhar_ficheiro(int indice, Caminhada* fim, char* passo) {
+    if (dados.descritor < 0) {
+        fim->pasta = -1;
+        fim->pasta_aberta = false;
+        fim->existe = false;
+        fim->por_ligacoes = false;
+        memcpy(fim->nome, nome_em_dados(indice), strlen(nome_em_dados(indice)) + 1);
+        passo[0] = '\0';
+        return 0;
     }
-    return procura > 0 ? Juizo::recusado : Juizo::ilegivel;
+    const Partida partida{dados.descritor, &dados.estado, dados.texto};
+    return caminhar(partida, nome_em_dados(indice), Alvo::ficheiro, fim, passo);
 }
 
-// Where the data path of this index leads, its links followed. False when a step of the way
-// cannot be looked at.
-bool guardar_caminho(int indice, CaminhoGuardado* guardado) {
-    guardado->destino_conhecido = false;
-    guardado->ilegivel = resolver_ligacoes(CAMINHOS[indice], guardado->final) == 0;
-    return !guardado->ilegivel;
+void copiar_texto_de(char* destino, const char* texto) {
+    memcpy(destino, texto, strlen(texto) + 1);
 }
 
-// What the resolved path leads to. False when it cannot be looked at.
-bool conhecer_destino(CaminhoGuardado* guardado) {
-    const int obtido = obter_destino(guardado->final, &guardado->destino);
-    guardado->destino_conhecido = obtido > 0;
-    guardado->ilegivel = obtido < 0;
-    return !guardado->ilegivel;
+void esquecer(CaminhoGuardado* guardado) {
+    if (guardado->com_aberto) {
+        fechar_aberto(&guardado->aberto);
+    }
+    if (guardado->julgado) {
+        largar_caminhada(&guardado->fim);
+    }
+    guardado->julgado = false;
+    guardado->ilegivel = false;
+    guardado->para_carregar = false;
+    guardado->com_aberto = false;
+    guardado->fim.pasta = -1;
+}
+
+// The folder of a way, as the locks hold it: locked now, or already held. False, with the
+// descriptor closed, when it cannot be.
+Bloqueio prender(Caminhada* fim) {
+    if (fim->pasta < 0 || !fim->pasta_aberta) {
+        return Bloqueio::tomado;
+    }
+    int bloqueada = -1;
+    const Bloqueio bloqueio = bloquear_pasta(fim->pasta, fim->estado_pasta, &bloqueada);
+    fim->pasta = bloqueio == Bloqueio::tomado ? bloqueada : -1;
+    fim->pasta_aberta = false;
+    return bloqueio;
 }
 
 // Two data paths that are one file would have each save of one table replace the other's,
-// also when that file is yet to be created: este against the path of outro.
-bool repetido(const CaminhoGuardado& este, const CaminhoGuardado& outro) {
-    return !este.ilegivel && !outro.ilegivel && este.destino_conhecido && outro.destino_conhecido &&
-           mesmo_destino(outro.destino, este.destino) != 0;
+// also when that file is yet to be created.
+bool repetido(const Caminhada& este, const CaminhoGuardado& outro) {
+    return outro.julgado && !outro.ilegivel && mesmo_destino(este, outro.fim) != 0;
 }
 
-// The first index before ate whose path leads where este does, else -1.
-int procurar_repetido(const CaminhoGuardado& este, int ate) {
-    for (int outro = 0; outro < ate; ++outro) {
-        if (repetido(este, guardados[outro])) {
-            return outro;
+// The save's form of that rule: another path whose way could not be walked may lead here as well
+// as anywhere.
+bool repetido_com_outro(int indice, const Caminhada& fim) {
+    for (int outro = 0; outro < TOTAL_FICHEIROS; ++outro) {
+        if (outro != indice && ((guardados[outro].julgado && guardados[outro].ilegivel) ||
+                                repetido(fim, guardados[outro]))) {
+            return true;
         }
     }
-    return -1;
-}
-
-// The start-up's form of each rule: a refusal is printed, a way that cannot be looked at marked.
-
-bool recusar_alheio(const char* caminho, bool com_pasta, CaminhoGuardado* guardado) {
-    static char alheio[CAPACIDADE_CAMINHO];
-    const Juizo juizo = julgar_dono(caminho, com_pasta, alheio);
-    if (juizo == Juizo::ilegivel) {
-        guardado->ilegivel = true;
-    }
-    if (juizo != Juizo::recusado) {
-        return true;
-    }
-    printf("Erro: %s pertence a outro utilizador; o programa não o usa.\n", alheio);
     return false;
 }
 
-bool bloquear(const char* pasta) {
-    switch (bloquear_pasta(pasta)) {
+void guardar_caminho(int indice, const Caminhada& fim, const char* texto_pasta) {
+    CaminhoGuardado& guardado = guardados[indice];
+    if (guardado.julgado && guardado.fim.pasta_aberta) {
+        largar_caminhada(&guardado.fim);
+    }
+    guardado.fim = fim;
+    guardado.julgado = true;
+    guardado.ilegivel = false;
+    copiar_texto_de(guardado.texto_pasta, texto_pasta);
+}
+
+// The data folder that a walk of its path found, held from now on.
+bool tomar_pasta_de_dados(Caminhada* pasta, const char* texto) {
+    if (prender(pasta) != Bloqueio::tomado) {
+        return false;
+    }
+    if (pasta->pasta != dados.descritor || !dados.julgada) {
+        dados.tempos_conhecidos = false;
+    }
+    dados.julgada = true;
+    dados.descritor = pasta->pasta;
+    dados.estado = pasta->estado_pasta;
+    copiar_texto_de(dados.texto, texto);
+    return true;
+}
+
+// The way to this data file judged again from the working folder, by the start-up's rules.
+bool julgar_de_novo(int indice) {
+    Caminhada& pasta = julgamento.pasta;
+    const Partida atual{AT_FDCWD, nullptr, ""};
+    if (caminhar(atual, PASTA_DADOS, Alvo::pasta, &pasta, julgamento.passo) != 0 ||
+        !tomar_pasta_de_dados(&pasta, julgamento.passo)) {
+        return false;
+    }
+    Caminhada& fim = julgamento.ficheiro;
+    if (caminhar_ficheiro(indice, &fim, julgamento.texto_pasta) != 0) {
+        return false;
+    }
+    // Nothing there yet is no refusal: the save creates the file.
+    if (fim.existe && !S_ISREG(fim.estado.st_mode)) {
+        largar_caminhada(&fim);
+        return false;
+    }
+    // Known by its identity, not its name: a folder put in place of a locked one is not locked.
+    if (prender(&fim) != Bloqueio::tomado || repetido_com_outro(indice, fim)) {
+        return false;
+    }
+    guardar_caminho(indice, fim, julgamento.texto_pasta);
+    return true;
+}
+
+// The way of a plain name in the data folder, found by this save as the run holds it: one look at
+// the name judges it. -1 when it is a link, which must be walked.
+int julgar_nome(int indice) {
+    CaminhoGuardado& guardado = guardados[indice];
+    struct stat estado {};
+    const int olhado = sem_interrupcoes([&] {
+        return fstatat(dados.descritor, nome_em_dados(indice), &estado, AT_SYMLINK_NOFOLLOW);
+    });
+    if (olhado != 0 && !e_ausencia(errno)) {
+        return 0;
+    }
+    const bool existe = olhado == 0;
+    if (existe && S_ISLNK(estado.st_mode)) {
+        return -1;
+    }
+    if (existe && (!S_ISREG(estado.st_mode) || de_outro_utilizador(estado))) {
+        return 0;
+    }
+    Caminhada fim = guardado.fim;
+    fim.existe = existe;
+    fim.estado = estado;
+    if (repetido_com_outro(indice, fim)) {
+        return 0;
+    }
+    guardado.fim.existe = existe;
+    guardado.fim.estado = estado;
+    return 1;
+}
+
+bool nome_simples(int indice) {
+    const CaminhoGuardado& guardado = guardados[indice];
+    return dados.julgada && dados.descritor >= 0 && guardado.julgado && !guardado.ilegivel &&
+           !guardado.fim.por_ligacoes && guardado.fim.pasta == dados.descritor &&
+           strcmp(guardado.fim.nome, nome_em_dados(indice)) == 0;
+}
+
+// The save's look at the data folder: at its path (whose way it judges: the folder the run
+// holds, a folder, ours), or at the descriptor held (which a rename or a removal would show).
+Revisao olhar_pasta_de_dados(bool por_caminho, struct stat* visto) {
+    if (!dados.julgada || dados.descritor < 0) {
+        return Revisao::outra;
+    }
+    if (por_caminho) {
+        if (sem_interrupcoes(
+                [&] { return fstatat(AT_FDCWD, PASTA_DADOS, visto, AT_SYMLINK_NOFOLLOW); }) != 0) {
+            return e_ausencia(errno) ? Revisao::outra : Revisao::falhou;
+        }
+        if (!S_ISDIR(visto->st_mode) || !mesma_pasta(*visto, dados.estado) ||
+            de_outro_utilizador(*visto)) {
+            return Revisao::outra;
+        }
+    } else if (fstat(dados.descritor, visto) != 0) {
+        return Revisao::falhou;
+    } else if (visto->st_nlink == 0) {
+        return Revisao::outra;
+    }
+    const bool intacta = dados.tempos_conhecidos &&
+                         mesmo_tempo(visto->st_mtim, dados.estado.st_mtim) &&
+                         mesmo_tempo(visto->st_ctim, dados.estado.st_ctim);
+    return intacta ? Revisao::intacta : Revisao::mudada;
+}
+
+// The start-up's form of each rule: a refusal is printed, a way that cannot be walked marked.
+
+bool recusar_alheio(const char* passo) {
+    printf("Erro: %s pertence a outro utilizador; o programa não o usa.\n", passo);
+    return false;
+}
+
+bool bloquear(Caminhada* fim, const char* texto) {
+    switch (prender(fim)) {
     case Bloqueio::tomado:
-    case Bloqueio::sem_pasta:
         return true;
     case Bloqueio::ocupado:
         puts("Erro: a pasta data já está a ser usada por outra execução do programa.");
@@ -130,111 +297,111 @@ bool bloquear(const char* pasta) {
     case Bloqueio::impossivel:
         break;
     }
-    printf("Erro: não foi possível bloquear a pasta %s.\n", pasta);
-    return false;
-}
-
-bool ja_bloqueada(const char* pasta) {
-    if (strcmp(pasta, PASTA_DADOS) == 0) {
-        return true;
-    }
-    for (int i = 0; i < total_bloqueadas; ++i) {
-        if (strcmp(pastas_bloqueadas[i], pasta) == 0) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The folder of a data file at the end of its links: two programs whose data folders link into
-// one shared folder must not both write there.
-bool bloquear_pasta_final(const CaminhoGuardado& guardado) {
-    if (guardado.ilegivel) {
-        return true;
-    }
-    char* const pasta = pastas_bloqueadas[total_bloqueadas];
-    obter_pasta(guardado.final, pasta);
-    if (ja_bloqueada(pasta)) {
-        return true;
-    }
-    if (!bloquear(pasta)) {
-        return false;
-    }
-    ++total_bloqueadas;
-    return true;
-}
-
-bool recusar_o_mesmo_ficheiro(int indice) {
-    const int outro = procurar_repetido(guardados[indice], indice);
-    if (outro < 0) {
-        return true;
-    }
-    printf("Erro: %s e %s são o mesmo ficheiro.\n", CAMINHOS[outro], CAMINHOS[indice]);
+    printf("Erro: não foi possível bloquear a pasta %s.\n", texto);
     return false;
 }
 
 bool recusar_alheios() {
     for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
-        if (!recusar_alheio(CAMINHOS[i], true, &guardados[i])) {
-            return false;
+        CaminhoGuardado& guardado = guardados[i];
+        const int caminhado = caminhar_ficheiro(i, &guardado.fim, guardado.texto_pasta);
+        guardado.julgado = true;
+        guardado.para_carregar = true;
+        guardado.ilegivel = caminhado < 0;
+        if (caminhado > 0) {
+            guardado.julgado = false;
+            return recusar_alheio(guardado.texto_pasta);
         }
     }
     return true;
 }
 
-bool bloquear_pastas() {
-    return bloquear(PASTA_DADOS) &&
-           std::all_of(std::begin(guardados), std::end(guardados), bloquear_pasta_final);
+// The data folder, then the folder of each data file at the end of its links: two programs
+// whose data folders link into one shared folder must not both write there.
+bool bloquear_pastas(Caminhada* pasta) {
+    if (!bloquear(pasta, PASTA_DADOS)) {
+        dados.descritor = -1;
+        return false;
+    }
+    dados.descritor = pasta->pasta;
+    for (CaminhoGuardado& guardado : guardados) {
+        if (!guardado.ilegivel && !bloquear(&guardado.fim, guardado.texto_pasta)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool recusar_ficheiros_repetidos() {
-    for (CaminhoGuardado& guardado : guardados) {
-        if (!guardado.ilegivel) {
-            conhecer_destino(&guardado);
-        }
-    }
     for (int i = 1; i < TOTAL_FICHEIROS; ++i) {
-        if (!recusar_o_mesmo_ficheiro(i)) {
-            return false;
+        for (int outro = 0; outro < i; ++outro) {
+            if (!guardados[i].ilegivel && repetido(guardados[i].fim, guardados[outro])) {
+                printf("Erro: %s e %s são o mesmo ficheiro.\n", CAMINHOS[outro], CAMINHOS[i]);
+                return false;
+            }
         }
     }
     return true;
 }
 
-// The save's form of the rules, for the path of this index, resolved again into revisto.
-bool aceitar_de_novo(int indice) {
-    static char alheio[CAPACIDADE_CAMINHO];
-    if (julgar_dono(PASTA_DADOS, false, alheio) != Juizo::aceite ||
-        julgar_dono(CAMINHOS[indice], true, alheio) != Juizo::aceite ||
-        !guardar_caminho(indice, &revisto) || !conhecer_destino(&revisto)) {
-        return false;
-    }
-    // Nothing there yet is no refusal: the save creates the file.
-    if (revisto.destino.existe && !S_ISREG(revisto.destino.modo)) {
-        return false;
-    }
-    static char pasta[CAPACIDADE_CAMINHO];
-    obter_pasta(revisto.final, pasta);
-    // Known by its identity, not its name: a folder put in place of a locked one is not locked.
-    const int bloqueada = pasta_bloqueada(pasta);
-    if (bloqueada < 0) {
-        return false;
-    }
-    if (bloqueada == 0) {
-        const Bloqueio bloqueio = bloquear_pasta(pasta);
-        if (bloqueio != Bloqueio::tomado && bloqueio != Bloqueio::sem_pasta) {
-            return false;
+// The file a start-up walk found, opened for its load. One gone or replaced by its open was
+// changed under the walk, which is made again in the folder held.
+void abrir_para_carregar(int indice) {
+    CaminhoGuardado& guardado = guardados[indice];
+    for (int tentativa = 0; tentativa < TENTATIVAS; ++tentativa) {
+        if (guardado.ilegivel || !guardado.fim.existe || !S_ISREG(guardado.fim.estado.st_mode)) {
+            return;
         }
-    }
-    // Another path whose way cannot be looked at may lead here as well as anywhere.
-    for (int outro = 0; outro < TOTAL_FICHEIROS; ++outro) {
-        if (outro != indice &&
-            (!guardar_caminho(outro, &outro_revisto) || !conhecer_destino(&outro_revisto) ||
-             repetido(revisto, outro_revisto))) {
-            return false;
+        const Abertura abertura = abrir_para_ler(guardado.fim.pasta, guardado.fim.nome,
+                                                 guardado.fim.estado, &guardado.aberto);
+        if (abertura == Abertura::aberto) {
+            guardado.com_aberto = true;
+            return;
         }
+        if (abertura != Abertura::mudou) {
+            break;
+        }
+        Caminhada& fim = julgamento.ficheiro;
+        if (caminhar_ficheiro(indice, &fim, julgamento.texto_pasta) != 0) {
+            break;
+        }
+        const bool mesma =
+            fim.pasta >= 0 && mesma_pasta(fim.estado_pasta, guardado.fim.estado_pasta);
+        largar_caminhada(&fim);
+        if (!mesma) {
+            break;
+        }
+        guardado.fim.existe = fim.existe;
+        guardado.fim.estado = fim.estado;
+        memcpy(guardado.fim.nome, fim.nome, strlen(fim.nome) + 1);
     }
-    return true;
+    guardado.ilegivel = true;
+}
+
+// The start-up's findings, for the load that follows it.
+Abertura entregar_ao_carregamento(CaminhoGuardado* guardado, FicheiroAberto* ficheiro) {
+    guardado->para_carregar = false;
+    if (guardado->com_aberto) {
+        *ficheiro = guardado->aberto;
+        guardado->com_aberto = false;
+        return Abertura::aberto;
+    }
+    if (guardado->ilegivel) {
+        return Abertura::ilegivel;
+    }
+    return guardado->fim.existe ? Abertura::ilegivel : Abertura::ausente;
+}
+
+void esquecer_tudo() {
+    for (CaminhoGuardado& guardado : guardados) {
+        esquecer(&guardado);
+    }
+    libertar_pastas();
+    dados.julgada = false;
+    dados.descritor = -1;
+    dados.tempos_conhecidos = false;
+    revisao_em_curso = RevisaoEmCurso{};
+    revisao_em_curso.revisao = Revisao::outra;
 }
 
 } // namespace
@@ -243,46 +410,167 @@ const char* caminho_dados(FicheiroDados ficheiro) {
     return CAMINHOS[ficheiro];
 }
 
+const char* nome_dados(FicheiroDados ficheiro) {
+    return nome_em_dados(ficheiro);
+}
+
 int abrir_pasta_dados() {
-    total_bloqueadas = 0;
-    for (CaminhoGuardado& guardado : guardados) {
-        guardado.ilegivel = false;
-        guardado.destino_conhecido = false;
-    }
-    // A data folder that cannot be looked at stops the first load; nothing past it is known.
-    if (!recusar_alheio(PASTA_DADOS, false, &guardados[0])) {
+    esquecer_tudo();
+    Caminhada& pasta = julgamento.pasta;
+    const Partida atual{AT_FDCWD, nullptr, ""};
+    const int caminhado = caminhar(atual, PASTA_DADOS, Alvo::pasta, &pasta, julgamento.passo);
+    if (caminhado > 0) {
+        recusar_alheio(julgamento.passo);
         return 0;
     }
-    if (guardados[0].ilegivel) {
+    // A data folder that cannot be walked stops the first load; nothing past it is known.
+    if (caminhado < 0) {
+        guardados[0].julgado = true;
+        guardados[0].ilegivel = true;
+        guardados[0].para_carregar = true;
         return 1;
     }
-    if (!recusar_alheios()) {
-        return 0;
-    }
-    for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
-        if (!guardados[i].ilegivel) {
-            guardar_caminho(i, &guardados[i]);
-        }
-    }
-    if (!bloquear_pastas() || !recusar_ficheiros_repetidos()) {
+    dados.julgada = true;
+    dados.descritor = pasta.pasta;
+    dados.estado = pasta.estado_pasta;
+    copiar_texto_de(dados.texto, julgamento.passo);
+    if (!recusar_alheios() || !bloquear_pastas(&pasta) || !recusar_ficheiros_repetidos()) {
+        // The data folder's descriptor, unless its lock holds it now.
+        largar_caminhada(&pasta);
         fechar_pasta_dados();
         return 0;
     }
+    for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
+        abrir_para_carregar(i);
+    }
+    // Every name was looked at after the folder's times were read.
+    dados.tempos_conhecidos = dados.descritor >= 0;
     return 1;
 }
 
 void fechar_pasta_dados() {
-    libertar_pastas();
-    total_bloqueadas = 0;
-    for (CaminhoGuardado& guardado : guardados) {
-        guardado.ilegivel = false;
+    esquecer_tudo();
+}
+
+Abertura abrir_dados(FicheiroDados ficheiro, FicheiroAberto* aberto) {
+    CaminhoGuardado& guardado = guardados[ficheiro];
+    if (guardado.para_carregar) {
+        return entregar_ao_carregamento(&guardado, aberto);
+    }
+    for (int tentativa = 0; tentativa < TENTATIVAS; ++tentativa) {
+        if (!julgar_de_novo(ficheiro)) {
+            return Abertura::ilegivel;
+        }
+        dados.tempos_conhecidos = false;
+        const Caminhada& fim = guardado.fim;
+        if (!fim.existe || fim.pasta < 0) {
+            return Abertura::ausente;
+        }
+        const Abertura abertura = abrir_para_ler(fim.pasta, fim.nome, fim.estado, aberto);
+        if (abertura != Abertura::mudou) {
+            return abertura;
+        }
+    }
+    return Abertura::ilegivel;
+}
+
+Revisao rever_pasta_dados(bool por_caminho) {
+    RevisaoEmCurso& revisao = revisao_em_curso;
+    revisao = RevisaoEmCurso{};
+    revisao.por_caminho = por_caminho;
+    revisao.revisao = olhar_pasta_de_dados(por_caminho, &revisao.visto);
+    return revisao.revisao;
+}
+
+bool sem_olhar(FicheiroDados ficheiro) {
+    return revisao_em_curso.revisao == Revisao::intacta && nome_simples(ficheiro);
+}
+
+int julgar_para_gravar(FicheiroDados ficheiro, Via* via) {
+    RevisaoEmCurso& revisao = revisao_em_curso;
+    // The way to the data folder is judged by its path once a save: a save that set out to write
+    // nothing looked at it through its descriptor alone.
+    if ((revisao.revisao == Revisao::intacta || revisao.revisao == Revisao::mudada) &&
+        !revisao.por_caminho) {
+        struct stat visto {};
+        revisao.revisao = olhar_pasta_de_dados(true, &visto);
+        revisao.por_caminho = true;
+    }
+    if (revisao.revisao == Revisao::falhou) {
+        return 0;
+    }
+    int julgado = -1;
+    if (revisao.revisao != Revisao::outra && nome_simples(ficheiro)) {
+        julgado = julgar_nome(ficheiro);
+    }
+    if (julgado < 0) {
+        julgado = julgar_de_novo(ficheiro) ? 1 : 0;
+    }
+    if (julgado == 0) {
+        return 0;
+    }
+    const CaminhoGuardado& guardado = guardados[ficheiro];
+    via->pasta = guardado.fim.pasta;
+    via->nome = guardado.fim.nome;
+    via->existe = guardado.fim.existe;
+    via->estado = guardado.fim.estado;
+    return 1;
+}
+
+int pasta_de(FicheiroDados ficheiro) {
+    const CaminhoGuardado& guardado = guardados[ficheiro];
+    return guardado.julgado && !guardado.ilegivel ? guardado.fim.pasta : -1;
+}
+
+const char* texto_da_pasta(FicheiroDados ficheiro) {
+    const CaminhoGuardado& guardado = guardados[ficheiro];
+    return guardado.fim.pasta == dados.descritor || !guardado.julgado ? PASTA_DADOS
+                                                                      : guardado.texto_pasta;
+}
+
+int pasta_de_dados() {
+    return dados.descritor;
+}
+
+void notar_renomeado(FicheiroDados ficheiro, const struct stat* renomeado) {
+    CaminhoGuardado& guardado = guardados[ficheiro];
+    // A file that another path is compared with is the one there now: the one it replaced is gone,
+    // and its inode may be given to another file.
+    guardado.fim.existe = renomeado != nullptr;
+    if (renomeado != nullptr) {
+        guardado.fim.estado = *renomeado;
+    }
+    if (guardado.fim.pasta != dados.descritor || dados.descritor < 0) {
+        return;
+    }
+    RevisaoEmCurso& revisao = revisao_em_curso;
+    revisao.mudada_por_nos = true;
+    revisao.mudanca_datada = renomeado != nullptr;
+    if (renomeado != nullptr) {
+        revisao.tempo = renomeado->st_ctim;
     }
 }
 
-int caminho_verificado(FicheiroDados ficheiro) {
-    return guardados[ficheiro].ilegivel ? 0 : 1;
+void notar_copia() {
+    revisao_em_curso.mudada_por_nos = true;
+    revisao_em_curso.mudanca_datada = false;
+    dados.tempos_conhecidos = false;
 }
 
-int verificar_caminho(FicheiroDados ficheiro) {
-    return aceitar_de_novo(ficheiro) ? 1 : 0;
+void concluir_revisao(bool completa) {
+    const RevisaoEmCurso& revisao = revisao_em_curso;
+    if (!completa || dados.descritor < 0) {
+        dados.tempos_conhecidos = false;
+        return;
+    }
+    if (revisao.mudada_por_nos) {
+        // A rename sets the folder's times to the time of change it gives the file renamed.
+        dados.tempos_conhecidos = revisao.mudanca_datada;
+        dados.estado.st_mtim = revisao.tempo;
+        dados.estado.st_ctim = revisao.tempo;
+    } else if (revisao.revisao == Revisao::intacta || revisao.revisao == Revisao::mudada) {
+        dados.estado.st_mtim = revisao.visto.st_mtim;
+        dados.estado.st_ctim = revisao.visto.st_ctim;
+        dados.tempos_conhecidos = true;
+    }
 }

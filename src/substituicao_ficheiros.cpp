@@ -1,15 +1,14 @@
 // substituicao_ficheiros: files replaced whole and durably, each through a temporary file beside
-// it, alone or as a group renamed into place in a given order; whole copies under a free name;
-// and the syncs of the files and folders a save leaves as they are.
+// it in a folder held open, alone or as a group renamed into place in a given order; whole copies
+// under a free name; and the syncs of the files and folders a save leaves as they are.
 //
 // The order that makes a replacement durable: the temporary file's bytes are synced before the
 // rename that publishes them, and the folder is synced after it. A fuzzing build may skip every
 // sync (HORTIVANTE_SEM_SINCRONIZAR): there the scratch files need not survive a power loss.
 //
-// Paths and replacements worked on are static, not in call frames: the program keeps to a small
-// stack, and none of these functions is entered again while it runs. The paths lie in one area:
-// the syncs of what a save leaves, a group's renames and the folder of a new file never run at
-// once, and each takes its paths from the first ones.
+// The names a replacement works on are those of one folder, short, and lie in its record; the
+// record of a copy and the block it reads are static, not in call frames: the program keeps to a
+// small stack, and none of these functions is entered again while it runs.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -36,8 +35,8 @@ constexpr char SUFIXO_TEMPORARIO[] = ".tmp";
 constexpr int BLOCO_COPIA = 32768;
 char bloco_copia[BLOCO_COPIA];
 
-// This module's paths: see the top of this file.
-char rascunho[2 + MAX_PASTAS_SINCRONIZADAS][CAPACIDADE_CAMINHO];
+// The copy under way, the one copiar_ficheiro makes.
+Substituicao copia_em_curso;
 
 #ifdef HORTIVANTE_SEM_SINCRONIZAR
 constexpr bool SINCRONIZAR = false;
@@ -60,23 +59,12 @@ bool fechar(int descritor) {
     return close(descritor) == 0 || errno == EINTR;
 }
 
-int abrir_caminho(const char* caminho, int opcoes, mode_t modo) {
-    return sem_pausas([=] { return open(caminho, opcoes, modo); });
-}
-
-int abrir_para_sincronizar(const char* caminho, int opcoes) {
-    return abrir_caminho(caminho, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | opcoes, 0);
-}
-
-// Opens what caminho names, without waiting on a FIFO, and puts it on the disk. 0 on success,
-// else the error of the open, the sync or the close.
-int sincronizar_caminho(const char* caminho, int opcoes) {
-#ifdef HORTIVANTE_SEM_SINCRONIZAR
-    (void)caminho;
-    (void)opcoes;
-    return 0;
-#else
-    const int descritor = abrir_para_sincronizar(caminho, opcoes);
+// Puts on the disk the working folder's entries, opened for it; EACCES when it may be entered but
+// not read, else 0 or the error of the open, the sync or the close.
+int sincronizar_atual() {
+    const int descritor = sem_pausas([] {
+        return openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    });
     if (descritor < 0) {
         return errno;
     }
@@ -85,23 +73,6 @@ int sincronizar_caminho(const char* caminho, int opcoes) {
         return errno;
     }
     return erro;
-#endif
-}
-
-// Puts the folder's entries on the disk, so that a rename into it survives a power loss.
-bool sincronizar_pasta(const char* pasta) {
-    return sincronizar_caminho(pasta, O_DIRECTORY) == 0;
-}
-
-// Puts on the disk everything of the file system that holds pasta: what syncs a folder that may
-// be entered but not read, and so cannot be opened to be synced alone.
-bool sincronizar_sistema(const char* pasta) {
-    const int descritor = abrir_para_sincronizar(pasta, O_DIRECTORY);
-    if (descritor < 0) {
-        return false;
-    }
-    const bool sincronizado = syncfs(descritor) == 0;
-    return fechar(descritor) && sincronizado;
 }
 
 // The name of this number in the series: base+sufixo, then base+sufixo.1, .2 and so on.
@@ -110,43 +81,42 @@ bool formar_nome(const char* base, const char* sufixo, int numero, char* nome) {
     const std::string_view numero_escrito(
         numerado,
         numero == 0 ? 0 : static_cast<size_t>(juntar_inteiro(numerado + 1, numero) - numerado));
-    const size_t escritos = juntar_textos(nome, CAPACIDADE_CAMINHO, {base, sufixo, numero_escrito});
-    return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
+    const size_t escritos = juntar_textos(nome, CAPACIDADE_NOME, {base, sufixo, numero_escrito});
+    return escritos > 0 && escritos < CAPACIDADE_NOME;
 }
 
 // What became of one name tried: falhou leaves errno set.
 enum class Tentativa { tomado, ocupado, falhou };
 
-// Only "no such file", or a file in the place of a folder on the way, means that nothing lies
-// there: any other failed look is no answer.
-Tentativa tentar_livre(const char* nome) {
+Tentativa tentar_livre(int pasta, const char* nome) {
     struct stat estado {};
-    if (sem_interrupcoes([&] { return lstat(nome, &estado); }) == 0) {
+    if (sem_interrupcoes([&] { return fstatat(pasta, nome, &estado, AT_SYMLINK_NOFOLLOW); }) == 0) {
         return Tentativa::ocupado;
     }
-    return errno == ENOENT || errno == ENOTDIR ? Tentativa::tomado : Tentativa::falhou;
+    return e_ausencia(errno) ? Tentativa::tomado : Tentativa::falhou;
 }
 
-int criar_exclusivo(const char* nome) {
-    return abrir_caminho(nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
+int criar_exclusivo(int pasta, const char* nome) {
+    return sem_pausas(
+        [=] { return openat(pasta, nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO); });
 }
 
 // True when nothing lies at nome any longer.
-bool remover(const char* nome) {
-    return sem_interrupcoes([nome] { return unlink(nome); }) == 0 || errno == ENOENT;
+bool remover(int pasta, const char* nome) {
+    return sem_interrupcoes([=] { return unlinkat(pasta, nome, 0); }) == 0 || errno == ENOENT;
 }
 
 // The caller holds the locks of the folders, so a file already at a name is what a run cut short
 // left there: it is removed. Only a name that something occupies for good (a directory, a file
 // that may not be removed) is passed over; any other failure (a full disk, an I/O error, a folder
 // that may not be written) would meet every name of the series alike.
-Tentativa tentar_temporario(const char* nome, int* descritor) {
-    *descritor = criar_exclusivo(nome);
+Tentativa tentar_temporario(int pasta, const char* nome, int* descritor) {
+    *descritor = criar_exclusivo(pasta, nome);
     if (*descritor < 0 && errno == EEXIST) {
-        if (!remover(nome)) {
+        if (!remover(pasta, nome)) {
             return errno == EISDIR || errno == EPERM ? Tentativa::ocupado : Tentativa::falhou;
         }
-        *descritor = criar_exclusivo(nome);
+        *descritor = criar_exclusivo(pasta, nome);
     }
     if (*descritor >= 0) {
         return Tentativa::tomado;
@@ -175,11 +145,13 @@ bool procurar_nome(const char* base, const char* sufixo, char* nome, Tentar tent
 }
 
 // Counts the replacements from de up to ate as durable once their folder is synced.
-bool sincronizar_renomeacoes(Substituicao* const ordem[], int de, int ate, const char* pasta,
-                             FalhaGrupo* falha) {
-    if (!sincronizar_pasta(pasta)) {
-        memcpy(falha->pasta, pasta, strlen(pasta) + 1);
-        return false;
+bool sincronizar_renomeacoes(Substituicao* const ordem[], int de, int ate, FalhaGrupo* falha) {
+    if constexpr (SINCRONIZAR) {
+        if (sincronizar(ordem[de]->pasta) != 0) {
+            falha->posicao = de;
+            falha->pasta = true;
+            return false;
+        }
     }
     for (int k = de; k < ate; ++k) {
         ordem[k]->duradoura = true;
@@ -204,120 +176,93 @@ bool copiar_bytes(int origem, Substituicao* substituicao) {
     }
 }
 
-// Adds pasta to the folders to sync unless it is there already. False when there is no room.
-bool juntar_pasta(char (*pastas)[CAPACIDADE_CAMINHO], int* total, const char* pasta) {
-    for (int i = 0; i < *total; ++i) {
-        if (strcmp(pastas[i], pasta) == 0) {
-            return true;
-        }
-    }
-    if (*total == MAX_PASTAS_SINCRONIZADAS) {
-        return false;
-    }
-    memcpy(pastas[(*total)++], pasta, strlen(pasta) + 1);
-    return true;
-}
-
-// Each file, then each folder once: those the files live in, then the ones given. Out of
-// sincronizar_existentes, so that a build that skips every sync never sets up its buffers.
-bool sincronizar_cada_um(const char* const caminhos[], int total_caminhos,
-                         const char* const pastas[], int total_pastas, char* falha) {
-    char(*const por_sincronizar)[CAPACIDADE_CAMINHO] = rascunho + 2;
-    int total = 0;
-    for (int i = 0; i < total_caminhos; ++i) {
-        char* const destino = rascunho[0];
-        char* const pasta = rascunho[1];
-        if (resolver_ligacoes(caminhos[i], destino) == 0 || sincronizar_caminho(destino, 0) != 0) {
-            memcpy(falha, caminhos[i], strlen(caminhos[i]) + 1);
-            return false;
-        }
-        obter_pasta(destino, pasta);
-        if (!juntar_pasta(por_sincronizar, &total, pasta)) {
-            memcpy(falha, pasta, strlen(pasta) + 1);
-            return false;
-        }
-    }
-    for (int i = 0; i < total_pastas; ++i) {
-        if (!juntar_pasta(por_sincronizar, &total, pastas[i])) {
-            memcpy(falha, pastas[i], strlen(pastas[i]) + 1);
-            return false;
-        }
-    }
-    for (int i = 0; i < total; ++i) {
-        const int erro = sincronizar_caminho(por_sincronizar[i], O_DIRECTORY);
-        const bool sincronizada =
-            erro == 0 || (erro == EACCES && total_pastas > 0 && sincronizar_sistema(pastas[0]));
-        if (!sincronizada) {
-            memcpy(falha, por_sincronizar[i], strlen(por_sincronizar[i]) + 1);
-            return false;
-        }
-    }
-    return true;
+// A copy keeps no descriptor: closed once its bytes are on the disk, before it is put in place.
+bool fechar_copia(Substituicao* copia) {
+    const bool fechada = fechar(copia->descritor);
+    copia->descritor = -1;
+    return fechada;
 }
 
 // Puts the closed copy in place only where nothing lies yet, unlike a replacement: a look that
 // found the name free may have been wrong, and an older copy may hold what exists nowhere else.
 // Where the file system has no such rename, a hard link does the same.
-bool publicar_sem_substituir(Substituicao* substituicao) {
-    const int resultado = sem_interrupcoes([substituicao] {
-        return renameat2(AT_FDCWD, substituicao->temporario, AT_FDCWD, substituicao->destino,
+bool publicar_sem_substituir(Substituicao* copia) {
+    const int resultado = sem_interrupcoes([copia] {
+        return renameat2(copia->pasta, copia->temporario, copia->pasta, copia->nome,
                          RENAME_NOREPLACE);
     });
     if (resultado != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        if (link(substituicao->temporario, substituicao->destino) != 0) {
+        if (sem_interrupcoes([copia] {
+                return linkat(copia->pasta, copia->temporario, copia->pasta, copia->nome, 0);
+            }) != 0) {
             return false;
         }
-        substituicao->renomeada = true;
+        copia->renomeada = true;
         // The copy is in place; the leftover name is removed by abandonar_substituicao.
         return true;
     }
     if (resultado != 0) {
         return false;
     }
-    substituicao->temporario[0] = '\0';
-    substituicao->renomeada = true;
+    copia->temporario[0] = '\0';
+    copia->renomeada = true;
+    return true;
+}
+
+bool copiar_nome(char* destino, const char* nome) {
+    const size_t tamanho = strnlen(nome, CAPACIDADE_NOME);
+    if (tamanho == CAPACIDADE_NOME) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    memcpy(destino, nome, tamanho + 1);
     return true;
 }
 
 } // namespace
 
-int escolher_nome_livre(const char* base, const char* sufixo, char* nome) {
-    if (procurar_nome(base, sufixo, nome, tentar_livre)) {
+int escolher_nome_livre(int pasta, const char* base, const char* sufixo, char* nome) {
+    if (procurar_nome(base, sufixo, nome,
+                      [pasta](const char* candidato) { return tentar_livre(pasta, candidato); })) {
         return 1;
     }
     const int erro = errno;
-    if (erro == EEXIST || erro == ENAMETOOLONG) {
-        formar_nome(base, sufixo, 0, nome);
+    if ((erro == EEXIST || erro == ENAMETOOLONG) && !formar_nome(base, sufixo, 0, nome)) {
+        nome[0] = '\0';
     }
     errno = erro;
     return 0;
 }
 
 void preparar_substituicao(Substituicao* substituicao) {
-    substituicao->destino[0] = '\0';
+    substituicao->nome[0] = '\0';
     substituicao->temporario[0] = '\0';
     substituicao->descritor = -1;
+    substituicao->pasta = -1;
     substituicao->identidade = Identidade{};
+    substituicao->estado = {};
+    substituicao->com_estado = false;
     substituicao->renomeada = false;
     substituicao->duradoura = false;
     substituicao->incompleta = false;
 }
 
-int iniciar_substituicao(Substituicao* substituicao, const char* caminho, const Modelo* modelo) {
+int iniciar_substituicao(Substituicao* substituicao, int pasta, const char* nome,
+                         const Modelo* modelo) {
     preparar_substituicao(substituicao);
-    if (resolver_ligacoes(caminho, substituicao->destino) == 0) {
+    if (pasta < 0 || !copiar_nome(substituicao->nome, nome)) {
         return 0;
     }
+    substituicao->pasta = pasta;
     int descritor = -1;
-    if (!procurar_nome(
-            substituicao->destino, SUFIXO_TEMPORARIO, substituicao->temporario,
-            [&descritor](const char* nome) { return tentar_temporario(nome, &descritor); })) {
+    if (!procurar_nome(nome, SUFIXO_TEMPORARIO, substituicao->temporario,
+                       [&](const char* candidato) {
+                           return tentar_temporario(pasta, candidato, &descritor);
+                       })) {
         substituicao->temporario[0] = '\0';
         return 0;
     }
     substituicao->descritor = descritor;
-    char* const pasta = rascunho[0];
-    obter_pasta(substituicao->destino, pasta);
     const Atribuicao atribuicao = dar_atributos(descritor, pasta, modelo);
     if (atribuicao == Atribuicao::sem_bits) {
         abandonar_substituicao(substituicao);
@@ -357,14 +302,8 @@ void adiantar_escrita(Substituicao* substituicao) {
 #endif
 }
 
-int fechar_substituicao(Substituicao* substituicao) {
-    struct stat estado {};
-    const bool no_disco =
-        sincronizar(substituicao->descritor) == 0 && fstat(substituicao->descritor, &estado) == 0;
-    const bool fechado = fechar(substituicao->descritor);
-    substituicao->descritor = -1;
-    substituicao->identidade = identidade_de(estado);
-    return no_disco && fechado && !substituicao->incompleta ? 1 : 0;
+int sincronizar_substituicao(Substituicao* substituicao) {
+    return !substituicao->incompleta && sincronizar(substituicao->descritor) == 0 ? 1 : 0;
 }
 
 int concluir_substituicao(Substituicao* substituicao) {
@@ -372,13 +311,28 @@ int concluir_substituicao(Substituicao* substituicao) {
         return 0;
     }
     if (sem_interrupcoes([substituicao] {
-            return rename(substituicao->temporario, substituicao->destino);
+            return renameat(substituicao->pasta, substituicao->temporario, substituicao->pasta,
+                            substituicao->nome);
         }) != 0) {
         return 0;
     }
     substituicao->temporario[0] = '\0';
     substituicao->renomeada = true;
+    // After the rename, so that its time of change is the one the file keeps from now on.
+    substituicao->com_estado = fstat(substituicao->descritor, &substituicao->estado) == 0;
+    if (substituicao->com_estado) {
+        substituicao->identidade = identidade_de(substituicao->estado);
+    }
     return 1;
+}
+
+int tomar_descritor(Substituicao* substituicao) {
+    if (!substituicao->renomeada) {
+        return -1;
+    }
+    const int descritor = substituicao->descritor;
+    substituicao->descritor = -1;
+    return descritor;
 }
 
 void abandonar_substituicao(Substituicao* substituicao) {
@@ -387,57 +341,78 @@ void abandonar_substituicao(Substituicao* substituicao) {
         substituicao->descritor = -1;
     }
     if (substituicao->temporario[0] != '\0') {
-        unlink(substituicao->temporario);
+        unlinkat(substituicao->pasta, substituicao->temporario, 0);
         substituicao->temporario[0] = '\0';
     }
 }
 
 int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha) {
     falha->posicao = -1;
-    falha->pasta[0] = '\0';
-    // The folder of the renames made since the last sync, and the first of them.
-    char* const pendente = rascunho[0];
-    pendente[0] = '\0';
-    int primeira_pendente = 0;
+    falha->pasta = false;
+    // The first of the renames made since the last sync, all into its folder.
+    int primeira_pendente = -1;
     for (int k = 0; k < total; ++k) {
-        char* const pasta = rascunho[1];
-        obter_pasta(ordem[k]->destino, pasta);
-        if (pendente[0] != '\0' && strcmp(pasta, pendente) != 0) {
-            if (!sincronizar_renomeacoes(ordem, primeira_pendente, k, pendente, falha)) {
+        if (primeira_pendente >= 0 && ordem[k]->pasta != ordem[primeira_pendente]->pasta) {
+            if (!sincronizar_renomeacoes(ordem, primeira_pendente, k, falha)) {
                 return 0;
             }
-            primeira_pendente = k;
+            primeira_pendente = -1;
         }
         if (concluir_substituicao(ordem[k]) == 0) {
             falha->posicao = k;
             return 0;
         }
-        memcpy(pendente, pasta, strlen(pasta) + 1);
+        if (primeira_pendente < 0) {
+            primeira_pendente = k;
+        }
     }
-    return pendente[0] == '\0' ||
-                   sincronizar_renomeacoes(ordem, primeira_pendente, total, pendente, falha)
+    return primeira_pendente < 0 || sincronizar_renomeacoes(ordem, primeira_pendente, total, falha)
                ? 1
                : 0;
 }
 
-int copiar_ficheiro(int origem, const Modelo* modelo, const char* copia) {
-    static Substituicao substituicao;
-    if (iniciar_substituicao(&substituicao, copia, modelo) == 0) {
+int copiar_ficheiro(int origem, const Modelo* modelo, int pasta, const char* copia) {
+    Substituicao& substituicao = copia_em_curso;
+    if (iniciar_substituicao(&substituicao, pasta, copia, modelo) == 0) {
         return 0;
     }
     const bool feita = copiar_bytes(origem, &substituicao) &&
-                       fechar_substituicao(&substituicao) != 0 &&
-                       publicar_sem_substituir(&substituicao);
+                       sincronizar_substituicao(&substituicao) != 0 &&
+                       fechar_copia(&substituicao) && publicar_sem_substituir(&substituicao);
     abandonar_substituicao(&substituicao);
-    char* const pasta = rascunho[0];
-    obter_pasta(substituicao.destino, pasta);
-    return feita && sincronizar_pasta(pasta) ? 1 : 0;
+    return feita && sincronizar(pasta) == 0 ? 1 : 0;
 }
 
-int sincronizar_existentes(const char* const caminhos[], int total_caminhos,
-                           const char* const pastas[], int total_pastas, char* falha) {
+int sincronizar_existentes(const int ficheiros[], int total_ficheiros, const int pastas[],
+                           int total_pastas, bool com_atual, int* falha) {
     if constexpr (!SINCRONIZAR) {
         return 1;
     }
-    return sincronizar_cada_um(caminhos, total_caminhos, pastas, total_pastas, falha) ? 1 : 0;
+    for (int i = 0; i < total_ficheiros; ++i) {
+        if (sincronizar(ficheiros[i]) != 0) {
+            *falha = i;
+            return 0;
+        }
+    }
+    for (int i = 0; i < total_pastas; ++i) {
+        bool ja_sincronizada = false;
+        for (int j = 0; j < i; ++j) {
+            ja_sincronizada = ja_sincronizada || pastas[j] == pastas[i];
+        }
+        if (!ja_sincronizada && sincronizar(pastas[i]) != 0) {
+            *falha = total_ficheiros + i;
+            return 0;
+        }
+    }
+    if (!com_atual) {
+        return 1;
+    }
+    const int erro = sincronizar_atual();
+    const bool sincronizada =
+        erro == 0 || (erro == EACCES && total_pastas > 0 && syncfs(pastas[0]) == 0);
+    if (!sincronizada) {
+        *falha = total_ficheiros + total_pastas;
+        return 0;
+    }
+    return 1;
 }

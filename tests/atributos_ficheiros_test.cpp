@@ -81,18 +81,25 @@ class AtributosFicheiros : public testing::Test {
     // -1 when the test could not set up the file.
     static int criar_como(const char* caminho, const char* modelo) {
         struct stat estado {};
-        if (modelo != nullptr && stat(modelo, &estado) != 0) {
+        const int aberto = modelo != nullptr ? open(modelo, O_RDONLY | O_CLOEXEC) : -1;
+        if (modelo != nullptr && (aberto < 0 || fstat(aberto, &estado) != 0)) {
             return -1;
         }
         const int descritor = open(caminho, O_WRONLY | O_CREAT | O_EXCL, MODO_CRIACAO);
-        if (descritor < 0) {
+        const std::string pasta = fs::path(caminho).parent_path().string();
+        const int pasta_aberta =
+            open(pasta.empty() ? "." : pasta.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (descritor < 0 || pasta_aberta < 0) {
             return -1;
         }
-        const std::string pasta = fs::path(caminho).parent_path().string();
-        const Modelo de_modelo{modelo, estado};
-        const Atribuicao resultado = dar_atributos(descritor, pasta.empty() ? "." : pasta.c_str(),
-                                                   modelo != nullptr ? &de_modelo : nullptr);
+        const Modelo de_modelo{aberto, estado};
+        const Atribuicao resultado =
+            dar_atributos(descritor, pasta_aberta, modelo != nullptr ? &de_modelo : nullptr);
         close(descritor);
+        close(pasta_aberta);
+        if (aberto >= 0) {
+            close(aberto);
+        }
         return numero(resultado);
     }
 
@@ -145,25 +152,38 @@ TEST_F(AtributosFicheiros, BitsThatCannotBeSetFailTheFile) {
     apoio::escrever_ficheiro("modelo", "");
     ASSERT_EQ(chmod("modelo", 0640), 0);
     struct stat estado = estado_de("modelo");
+    const int aberto = open("modelo", O_RDONLY | O_CLOEXEC);
     const int caminho = open("modelo", O_PATH | O_CLOEXEC);
+    const int atual = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_GE(caminho, 0);
-    const Modelo modelo{"modelo", estado};
-    EXPECT_EQ(numero(dar_atributos(caminho, ".", &modelo)), 0);
-    EXPECT_EQ(numero(dar_atributos(caminho, ".", nullptr)), 0);
+    const Modelo modelo{aberto, estado};
+    EXPECT_EQ(numero(dar_atributos(caminho, atual, &modelo)), 0);
+    EXPECT_EQ(numero(dar_atributos(caminho, atual, nullptr)), 0);
     close(caminho);
+    close(aberto);
+    close(atual);
 }
 
-// What cannot be read is not taken for nothing: a file gone when its attributes are listed has
-// attributes no one can tell, and a copy without them would have lost its ACL in silence.
+// What cannot be read is not taken for nothing: a model whose attributes no call can read (its
+// descriptor open as a path alone) has attributes no one can tell, and a copy without them would
+// have lost its ACL in silence.
 TEST_F(AtributosFicheiros, AModelWhoseAttributesCannotBeReadIsNeverTakenForOneWithout) {
     apoio::escrever_ficheiro("modelo", "");
     const struct stat estado = estado_de("modelo");
-    ASSERT_EQ(unlink("modelo"), 0);
+    const int so_caminho = open("modelo", O_PATH | O_CLOEXEC);
+    char lista[64];
+    if (flistxattr(so_caminho, lista, sizeof lista) >= 0) {
+        close(so_caminho);
+        GTEST_SKIP() << "this kernel reads attributes through a descriptor open as a path alone";
+    }
     const int descritor = open("novo", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
+    const int atual = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_GE(descritor, 0);
-    const Modelo modelo{"modelo", estado};
-    EXPECT_EQ(numero(dar_atributos(descritor, ".", &modelo)), 2);
+    const Modelo modelo{so_caminho, estado};
+    EXPECT_EQ(numero(dar_atributos(descritor, atual, &modelo)), 2);
     close(descritor);
+    close(atual);
+    close(so_caminho);
 }
 
 // A scratch folder on tmpfs, which holds values and lists of names as large as the kernel hands

@@ -6,6 +6,7 @@
 #include "apoio.hpp"
 #include "maquina.hpp"
 
+#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -32,113 +33,179 @@ constexpr const char* DADOS_LONGO = "data/" NOME_LONGO;
 constexpr const char* PASTA_LONGA = "data/" NOME_LONGO "/plantas.csv";
 constexpr const char* SOB_NOME_LONGO = NOME_LONGO "/x";
 
+// A walk from the working folder, ended: its end, what it returned, and the path it wrote.
+struct Andado {
+    int resultado;
+    Caminhada fim;
+    std::string passo;
+};
+
+Andado andar(const char* caminho, Alvo alvo = Alvo::ficheiro) {
+    Andado andado{};
+    char passo[CAPACIDADE_CAMINHO] = "intocado";
+    const Partida atual{AT_FDCWD, nullptr, ""};
+    andado.resultado = caminhar(atual, caminho, alvo, &andado.fim, passo);
+    andado.passo = passo;
+    return andado;
+}
+
+// Whether the open folder is the one at caminho.
+bool e_a_pasta(int descritor, const char* caminho) {
+    struct stat aberta {};
+    struct stat esperada {};
+    return fstat(descritor, &aberta) == 0 && stat(caminho, &esperada) == 0 &&
+           aberta.st_dev == esperada.st_dev && aberta.st_ino == esperada.st_ino;
+}
+
 struct CasoLigacao {
     const char* nome;
     void (*preparar)();
     const char* caminho;
-    const char* destino; // nullptr: the links cannot be followed to their end
+    const char* pasta;    // the folder at the end, as walked; nullptr: the walk cannot end
+    const char* ficheiro; // the name there; nullptr: no folder lies there
+    bool existe;
+    bool por_ligacoes;
 };
 
-class ResolverLigacoes : public testing::TestWithParam<CasoLigacao> {
+class Caminhar : public testing::TestWithParam<CasoLigacao> {
   protected:
     apoio::PastaTemporaria pasta_;
 };
 
-// A relative target is taken from its link's folder, never from the working folder.
-TEST_P(ResolverLigacoes, FollowsEveryLinkToTheFileThatHoldsTheBytes) {
+// A relative target is taken from its link's folder, never from the working folder; the folder at
+// the end is held open, and its path is written as reached.
+TEST_P(Caminhar, FollowsEveryLinkToTheFolderThatHoldsTheFile) {
     const CasoLigacao& caso = GetParam();
     fs::create_directories("data/reais");
     caso.preparar();
-    char destino[CAPACIDADE_CAMINHO] = "intocado";
-    const int resultado = resolver_ligacoes(caso.caminho, destino);
-    if (caso.destino == nullptr) {
-        EXPECT_EQ(resultado, 0);
-    } else {
-        EXPECT_EQ(resultado, 1);
-        EXPECT_STREQ(destino, caso.destino);
+    Andado andado = andar(caso.caminho);
+    if (caso.pasta == nullptr) {
+        EXPECT_EQ(andado.resultado, -1);
+        EXPECT_EQ(andado.fim.pasta, -1);
+        return;
     }
+    ASSERT_EQ(andado.resultado, 0) << andado.passo;
+    EXPECT_EQ(andado.fim.existe, caso.existe);
+    EXPECT_EQ(andado.fim.por_ligacoes, caso.por_ligacoes);
+    if (caso.ficheiro == nullptr) {
+        EXPECT_EQ(andado.fim.pasta, -1);
+        return;
+    }
+    EXPECT_EQ(andado.passo, caso.pasta);
+    EXPECT_STREQ(andado.fim.nome, caso.ficheiro);
+    EXPECT_TRUE(e_a_pasta(andado.fim.pasta, caso.pasta));
+    largar_caminhada(&andado.fim);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Casos, ResolverLigacoes,
+    Casos, Caminhar,
     testing::Values(
         CasoLigacao{"PlainFile", [] { apoio::escrever_ficheiro("data/plantas.csv", ""); },
-                    "data/plantas.csv", "data/plantas.csv"},
-        CasoLigacao{"NothingThereYet", [] {}, "data/plantas.csv", "data/plantas.csv"},
+                    "data/plantas.csv", "data", "plantas.csv", true, false},
+        CasoLigacao{"NothingThereYet", [] {}, "data/plantas.csv", "data", "plantas.csv", false,
+                    false},
         CasoLigacao{"RelativeLink",
                     [] { fs::create_symlink("reais/plantas.csv", "data/plantas.csv"); },
-                    "data/plantas.csv", "data/reais/plantas.csv"},
+                    "data/plantas.csv", "data/reais", "plantas.csv", false, true},
         CasoLigacao{"LinkThroughALink",
                     [] {
                         fs::create_symlink("reais/ponte.csv", "data/plantas.csv");
                         fs::create_symlink("../fim.csv", "data/reais/ponte.csv");
                     },
-                    "data/plantas.csv", "data/reais/../fim.csv"},
+                    "data/plantas.csv", "data/reais/..", "fim.csv", false, true},
         CasoLigacao{"ALinkInAFoldersPlace",
                     [] {
                         fs::create_symlink("reais", "data/atalho");
                         fs::create_symlink("atalho/plantas.csv", "data/plantas.csv");
                     },
-                    "data/plantas.csv", "data/atalho/plantas.csv"},
+                    "data/plantas.csv", "data/reais", "plantas.csv", false, true},
         CasoLigacao{"AbsoluteLink",
                     [] { fs::create_symlink("/tmp/hortivante-alvo.csv", "data/plantas.csv"); },
-                    "data/plantas.csv", "/tmp/hortivante-alvo.csv"},
+                    "data/plantas.csv", "/tmp", "hortivante-alvo.csv", false, true},
         CasoLigacao{"BareName", [] { fs::create_symlink("data/regas.csv", "ligacao"); }, "ligacao",
-                    "data/regas.csv"},
+                    "data", "regas.csv", false, true},
         CasoLigacao{"LinksThatLoop",
                     [] {
                         fs::create_symlink("b.csv", "data/a.csv");
                         fs::create_symlink("a.csv", "data/b.csv");
                     },
-                    "data/a.csv", nullptr},
-        // Nothing lies there: the path is its own end, as for a file not created yet.
+                    "data/a.csv", nullptr, nullptr, false, false},
+        // Nothing lies beneath a file in a folder's place: no folder, no file.
         CasoLigacao{"AFileInThePlaceOfAFolder", [] { apoio::escrever_ficheiro("ficheiro", ""); },
-                    "ficheiro/plantas.csv", "ficheiro/plantas.csv"},
-        CasoLigacao{"ANameTooLongToLookAt", [] {}, DADOS_LONGO, nullptr}),
+                    "ficheiro/plantas.csv", ".", nullptr, false, false},
+        CasoLigacao{"AMissingFolderOnTheWay", [] {}, "em_falta/plantas.csv", ".", nullptr, false,
+                    false},
+        CasoLigacao{"ANameTooLongToLookAt", [] {}, DADOS_LONGO, nullptr, nullptr, false, false}),
     [](const testing::TestParamInfo<CasoLigacao>& caso) { return caso.param.nome; });
 
-TEST(ObterPasta, GivesTheFolderThatHoldsAPath) {
-    struct Caso {
-        const char* caminho;
-        const char* pasta;
-    };
-    for (const Caso& caso :
-         {Caso{"data/plantas.csv", "data"}, Caso{"plantas.csv", "."}, Caso{"/plantas.csv", "/"},
-          Caso{"/a/b/c.csv", "/a/b"}, Caso{"data/reais/../x.csv", "data/reais/.."}}) {
-        char pasta[CAPACIDADE_CAMINHO];
-        obter_pasta(caso.caminho, pasta);
-        EXPECT_STREQ(pasta, caso.pasta) << caso.caminho;
+// What a walk found is what the caller then works in: the folder at the end stays the one the walk
+// judged though the way to it is moved aside and replaced by a link to another folder.
+TEST(Caminhada, TheFolderAtTheEndStaysTheOneWalkedThoughTheWayChanges) {
+    apoio::PastaTemporaria pasta;
+    fs::create_directories("data/reais");
+    fs::create_directory("outra");
+    fs::create_symlink("reais/plantas.csv", "data/plantas.csv");
+    Andado andado = andar("data/plantas.csv");
+    ASSERT_EQ(andado.resultado, 0);
+    fs::rename("data", "de_lado");
+    fs::create_symlink("outra", "data");
+    EXPECT_TRUE(e_a_pasta(andado.fim.pasta, "de_lado/reais"));
+    const int criado =
+        openat(andado.fim.pasta, andado.fim.nome, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    EXPECT_GE(criado, 0);
+    close(criado);
+    largar_caminhada(&andado.fim);
+    EXPECT_TRUE(apoio::existe("de_lado/reais/plantas.csv"));
+    EXPECT_TRUE(apoio::conteudo_da_pasta("outra").empty());
+}
+
+// A walk that begins in a folder held open walks from it, names the steps from the path it was
+// reached by, and never closes it.
+TEST(Caminhada, AWalkFromAFolderHeldLeavesItOpen) {
+    apoio::PastaTemporaria pasta;
+    fs::create_directories("data/reais");
+    apoio::escrever_ficheiro("data/reais/regas.csv", "");
+    fs::create_symlink("reais/regas.csv", "data/regas.csv");
+    const int dados = open("data", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    struct stat estado {};
+    ASSERT_EQ(fstat(dados, &estado), 0);
+    const Partida partida{dados, &estado, "data"};
+    for (const char* nome : {"plantas.csv", "regas.csv"}) {
+        Caminhada fim{};
+        char passo[CAPACIDADE_CAMINHO] = "";
+        ASSERT_EQ(caminhar(partida, nome, Alvo::ficheiro, &fim, passo), 0) << nome;
+        EXPECT_EQ(fim.pasta == dados, std::string(nome) == "plantas.csv") << nome;
+        EXPECT_EQ(fim.pasta_aberta, fim.pasta != dados) << nome;
+        EXPECT_STREQ(passo, std::string(nome) == "plantas.csv" ? "data" : "data/reais") << nome;
+        largar_caminhada(&fim);
     }
+    EXPECT_NE(fcntl(dados, F_GETFD), -1);
+    close(dados);
 }
 
 // The identity says whether a path still names the file last seen, unchanged; the same file,
 // whatever its bytes, is the same device and inode.
 TEST(Identidade, TellsAFileUnchangedEditedOrReplacedApart) {
     apoio::PastaTemporaria pasta;
+    const auto identidade = [](const char* caminho) {
+        struct stat estado {};
+        EXPECT_EQ(stat(caminho, &estado), 0) << caminho;
+        return identidade_de(estado);
+    };
     apoio::escrever_ficheiro("a", "um");
-    struct stat estado {};
-    Identidade antes{};
-    ASSERT_EQ(obter_identidade("a", &estado, &antes), 1);
-    Identidade agora{};
-    ASSERT_EQ(obter_identidade("a", &estado, &agora), 1);
-    EXPECT_EQ(identidades_iguais(antes, agora), 1);
+    const Identidade antes = identidade("a");
+    EXPECT_EQ(identidades_iguais(antes, identidade("a")), 1);
 
     ASSERT_EQ(link("a", "outro_nome"), 0);
-    Identidade ligado{};
-    ASSERT_EQ(obter_identidade("outro_nome", &estado, &ligado), 1);
-    EXPECT_EQ(mesmo_ficheiro(antes, ligado), 1);
+    EXPECT_EQ(mesmo_ficheiro(antes, identidade("outro_nome")), 1);
 
     apoio::escrever_ficheiro("a", "dois e mais");
-    ASSERT_EQ(obter_identidade("a", &estado, &agora), 1);
-    EXPECT_EQ(identidades_iguais(antes, agora), 0);
-    EXPECT_EQ(mesmo_ficheiro(antes, agora), 1);
+    EXPECT_EQ(identidades_iguais(antes, identidade("a")), 0);
+    EXPECT_EQ(mesmo_ficheiro(antes, identidade("a")), 1);
 
     apoio::escrever_ficheiro("b", "um");
     fs::rename("b", "a");
-    ASSERT_EQ(obter_identidade("a", &estado, &agora), 1);
-    EXPECT_EQ(mesmo_ficheiro(antes, agora), 0);
-
-    EXPECT_EQ(obter_identidade("nada", &estado, &agora), 0);
+    EXPECT_EQ(mesmo_ficheiro(antes, identidade("a")), 0);
 }
 
 // Two paths lead to one file when they reach the same inode, or, for a file yet to be created,
@@ -160,26 +227,23 @@ TEST(Destino, TellsWhenTwoPathsLeadToOneFileAlsoOneNotYetCreated) {
     for (const Caso& caso :
          {Caso{"data/a", "data/b", 1}, Caso{"data/a", "data/sub/c", 1}, Caso{"data/d", "data/e", 1},
           Caso{"data/comum", "data/d", 1}, Caso{"data/atalho/x", "data/sub/x", 1},
-          Caso{"data/a", "data/d", 0}, Caso{"data/sub/x", "data/x", 0}}) {
-        char final_um[CAPACIDADE_CAMINHO];
-        char final_outro[CAPACIDADE_CAMINHO];
-        ASSERT_EQ(resolver_ligacoes(caso.um, final_um), 1) << caso.um;
-        ASSERT_EQ(resolver_ligacoes(caso.outro, final_outro), 1) << caso.outro;
-        Destino um{};
-        Destino outro{};
-        ASSERT_EQ(obter_destino(final_um, &um), 1) << caso.um;
-        ASSERT_EQ(obter_destino(final_outro, &outro), 1) << caso.outro;
-        EXPECT_EQ(mesmo_destino(um, outro), caso.mesmo) << caso.um << " " << caso.outro;
+          Caso{"data/a", "data/d", 0}, Caso{"data/sub/x", "data/x", 0},
+          Caso{"em_falta/x", "em_falta/x", 0}}) {
+        Andado um = andar(caso.um);
+        Andado outro = andar(caso.outro);
+        ASSERT_EQ(um.resultado, 0) << caso.um;
+        ASSERT_EQ(outro.resultado, 0) << caso.outro;
+        EXPECT_EQ(mesmo_destino(um.fim, outro.fim), caso.mesmo) << caso.um << " " << caso.outro;
+        largar_caminhada(&um.fim);
+        largar_caminhada(&outro.fim);
     }
-    Destino nenhum{};
-    EXPECT_EQ(obter_destino("em_falta/x", &nenhum), 0);
 }
 
 struct CasoAlheio {
     const char* nome;
     void (*preparar)();
     const char* caminho;
-    bool com_pasta;
+    bool com_pasta;     // walked to a file, whose folder and itself are judged, not to a folder
     const char* alheio; // nullptr: nothing belongs to another user
     // What preparar needs: root's rights, to give a file to another user or to root; nothing
     // where it gives nothing away.
@@ -205,14 +269,15 @@ TEST_P(ProcurarAlheio, NamesTheFirstStepThatBelongsToAnotherUser) {
     const CasoAlheio& caso = GetParam();
     fs::create_directories("data/reais");
     caso.preparar();
-    char alheio[CAPACIDADE_CAMINHO] = "";
-    const int resultado = procurar_alheio(caso.caminho, caso.com_pasta, alheio);
+    Andado andado = andar(caso.caminho, caso.com_pasta ? Alvo::ficheiro : Alvo::pasta);
     if (caso.alheio == nullptr) {
-        EXPECT_EQ(resultado, 0) << alheio;
+        EXPECT_EQ(andado.resultado, 0) << andado.passo;
     } else {
-        EXPECT_EQ(resultado, 1);
-        EXPECT_STREQ(alheio, caso.alheio);
+        EXPECT_EQ(andado.resultado, 1);
+        EXPECT_EQ(andado.passo, caso.alheio);
+        EXPECT_EQ(andado.fim.pasta, -1) << "nothing is held";
     }
+    largar_caminhada(&andado.fim);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -373,10 +438,12 @@ TEST(ProcurarAlheioLongo, APathTooLongToWalkIsRefusedThoughTheKernelFollowsIt) {
     ligar_por_caminho_longo();
     struct stat estado {};
     ASSERT_EQ(stat("data/plantas.csv", &estado), 0) << "the kernel follows it";
-    char alheio[CAPACIDADE_CAMINHO] = "";
-    EXPECT_EQ(procurar_alheio("data/plantas.csv", true, alheio), -1);
-    EXPECT_STREQ(alheio, "data/plantas.csv");
-    EXPECT_EQ(procurar_alheio("data", false, alheio), 0);
+    const Andado longo = andar("data/plantas.csv");
+    EXPECT_EQ(longo.resultado, -1);
+    EXPECT_EQ(longo.passo, "data/plantas.csv");
+    Andado dados = andar("data", Alvo::pasta);
+    EXPECT_EQ(dados.resultado, 0);
+    largar_caminhada(&dados.fim);
 }
 
 // A walk that cannot be finished says nothing of whose the rest of the way is: the path cannot be
@@ -411,34 +478,39 @@ TEST(ProcurarAlheioInacabado, AWalkThatCannotBeFinishedCannotBeChecked) {
         apoio::PastaTemporaria pasta;
         fs::create_directory("data");
         caso.preparar();
-        char alheio[CAPACIDADE_CAMINHO] = "";
-        EXPECT_EQ(procurar_alheio(caso.caminho, true, alheio), caso.resultado) << alheio;
+        Andado andado = andar(caso.caminho);
+        EXPECT_EQ(andado.resultado, caso.resultado) << andado.passo;
         if (caso.resultado < 0) {
-            EXPECT_STREQ(alheio, caso.caminho);
+            EXPECT_EQ(andado.passo, caso.caminho);
         }
+        largar_caminhada(&andado.fim);
     }
 }
 
-// Only nothing there, at the file and at its folder, leaves a destination unknown; a look that
-// fails otherwise is a failure, and a file's kind is told.
-TEST(Destino, AFolderOrFileThatCannotBeLookedAtIsNoAbsence) {
+// Only nothing there, or a file in a folder's place, ends a walk as absence; a look that fails
+// otherwise is a failure, and a file's kind is told.
+TEST(Caminhada, AFolderOrFileThatCannotBeLookedAtIsNoAbsence) {
     apoio::PastaTemporaria pasta;
     fs::create_directory("data");
     apoio::escrever_ficheiro("data/plantas.csv", "");
-    Destino destino{};
-    ASSERT_EQ(obter_destino("data/plantas.csv", &destino), 1);
-    EXPECT_TRUE(destino.existe);
-    EXPECT_TRUE(S_ISREG(destino.modo));
-    ASSERT_EQ(obter_destino("data", &destino), 1);
-    EXPECT_TRUE(S_ISDIR(destino.modo));
-    EXPECT_EQ(obter_destino("em_falta/x", &destino), 0);
-    EXPECT_EQ(obter_destino("data/plantas.csv/x", &destino), 1) << "the file stands for the folder";
-    EXPECT_EQ(obter_destino(DADOS_LONGO, &destino), -1);
-    EXPECT_EQ(obter_destino(SOB_NOME_LONGO, &destino), -1);
-    struct stat estado {};
-    Identidade identidade{};
-    EXPECT_EQ(obter_identidade(DADOS_LONGO, &estado, &identidade), -1);
-    EXPECT_EQ(obter_identidade("data/plantas.csv/x", &estado, &identidade), 0);
+    Andado ficheiro = andar("data/plantas.csv");
+    ASSERT_EQ(ficheiro.resultado, 0);
+    EXPECT_TRUE(ficheiro.fim.existe);
+    EXPECT_TRUE(S_ISREG(ficheiro.fim.estado.st_mode));
+    largar_caminhada(&ficheiro.fim);
+    Andado dados = andar("data", Alvo::pasta);
+    ASSERT_EQ(dados.resultado, 0);
+    EXPECT_TRUE(S_ISDIR(dados.fim.estado.st_mode));
+    largar_caminhada(&dados.fim);
+    for (const char* ausente : {"em_falta/x", "data/plantas.csv/x"}) {
+        const Andado nada = andar(ausente);
+        EXPECT_EQ(nada.resultado, 0) << ausente;
+        EXPECT_EQ(nada.fim.pasta, -1) << ausente;
+        EXPECT_FALSE(nada.fim.existe) << ausente;
+    }
+    EXPECT_EQ(andar(DADOS_LONGO).resultado, -1);
+    EXPECT_EQ(andar(SOB_NOME_LONGO).resultado, -1);
+    EXPECT_EQ(andar(DADOS_LONGO, Alvo::pasta).resultado, -1);
 }
 
 } // namespace

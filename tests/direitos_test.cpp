@@ -59,12 +59,14 @@ TEST_F(Partilha, NewFilesAreCreatedForTheOwnerAloneAndGetTheirBitsBeforeAnyByte)
             argumentos[2].find("O_CREAT") == std::string::npos) {
             continue;
         }
-        const std::string criado = apoio::cadeia(argumentos[1]);
+        const std::string criado =
+            apoio::caminho_em(argumentos[0], argumentos[1], fs::canonical(".").string());
         criados.push_back(criado);
         EXPECT_EQ(argumentos.size(), 4u) << criado;
         EXPECT_EQ(argumentos[2], "O_WRONLY|O_CREAT|O_EXCL|O_CLOEXEC") << criado;
         EXPECT_EQ(argumentos.back(), "0600") << criado;
-        // The calls on the new descriptor, up to its close: owner, then bits, then the bytes.
+        // The calls on the new descriptor, up to its close (a replacement's stays open, the file
+        // the run holds): owner, then bits, then the bytes.
         const std::string descritor = apoio::descritor(chamadas[i].retorno).numero;
         std::vector<std::string> depois;
         for (size_t j = i + 1; j < chamadas.size(); ++j) {

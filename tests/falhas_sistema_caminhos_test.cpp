@@ -48,9 +48,10 @@ std::string nome_de(size_t bytes, char letra) {
 }
 
 // A temporary name that does not fit is no name: cut short, it could name a file of the user's,
-// which the save would take for a leftover and remove. data/plantas.csv links to a file whose
-// path is 4,093 bytes long, three short of the limit of a path with its terminator: its
-// temporary name does not fit, and the file at its cut form (…/plantas.csv.t) is the user's.
+// which the save would take for a leftover and remove. The names a save makes are taken in the
+// folder it holds, so a file deep in folders, its path three bytes short of the limit, is saved
+// like any other; one whose own name is 252 bytes long has a temporary name that fits no file
+// system (255 bytes), and the user's file at its cut form (….t) is left alone.
 TEST_F(FalhasSistema, ATemporaryNameThatDoesNotFitFailsTheSaveAndTouchesNothing) {
     std::string cadeia;
     for (int i = 0; i < 20; ++i) {
@@ -58,20 +59,45 @@ TEST_F(FalhasSistema, ATemporaryNameThatDoesNotFitFailsTheSaveAndTouchesNothing)
     }
     cadeia += "/" + nome_de(4076 - cadeia.size() - 1, 'z');
     ASSERT_EQ(cadeia.size(), 4076u);
-    fs::create_directories("data/" + cadeia);
-    const std::string final = "data/" + cadeia + "/plantas.csv";
-    ASSERT_EQ(final.size(), 4093u);
-    fs::rename(FICHEIRO_PLANTAS, final);
-    fs::create_symlink(cadeia + "/plantas.csv", FICHEIRO_PLANTAS);
-    apoio::escrever_ficheiro(final + ".t", "do utilizador\n");
-    const auto antes = apoio::conteudo_da_pasta("data");
-    const apoio::Execucao execucao = executar(std::string(NOVA_PLANTA) + "8\n");
-    const std::string falha = "Erro ao abrir data/plantas.csv para escrita\n";
-    EXPECT_TRUE(termina_com(execucao.saida, "Intervalo de rega (dias): " + falha + EM_MEMORIA +
-                                                MENU + falha + NAO_GUARDADO))
-        << execucao.saida;
-    EXPECT_EQ(execucao.estado, 1);
-    EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
+    struct Caso {
+        const char* nome;
+        std::string pasta;    // in data, where the plants file goes
+        std::string ficheiro; // its name there
+        bool guardado;
+    };
+    const Caso casos[] = {
+        {"a path near the limit", cadeia, "plantas.csv", true},
+        {"a name near the limit", "reais", nome_de(252, 'p'), false},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.nome);
+        recomecar();
+        fs::create_directories("data/" + caso.pasta);
+        const std::string final = "data/" + caso.pasta + "/" + caso.ficheiro;
+        fs::rename(FICHEIRO_PLANTAS, final);
+        fs::create_symlink(caso.pasta + "/" + caso.ficheiro, FICHEIRO_PLANTAS);
+        const std::string cortado =
+            "data/" + caso.pasta + "/" + (caso.ficheiro + ".tmp").substr(0, 255);
+        apoio::escrever_ficheiro(caso.guardado ? final + ".t" : cortado, "do utilizador\n");
+        const auto antes = apoio::conteudo_da_pasta("data");
+        const apoio::Execucao execucao = executar(std::string(NOVA_PLANTA) + "8\n");
+        if (caso.guardado) {
+            EXPECT_TRUE(termina_com(execucao.saida, "Intervalo de rega (dias): " +
+                                                        std::string(GUARDADO) + MENU + SAIDA))
+                << execucao.saida;
+            EXPECT_EQ(execucao.estado, 0);
+            EXPECT_NE(apoio::ler_ficheiro(final).find("Salsa"), std::string::npos);
+            EXPECT_EQ(apoio::ler_ficheiro(final + ".t"), "do utilizador\n");
+            EXPECT_EQ(apoio::conteudo_da_pasta("data").size(), antes.size());
+            continue;
+        }
+        const std::string falha = "Erro ao abrir data/plantas.csv para escrita\n";
+        EXPECT_TRUE(termina_com(execucao.saida, "Intervalo de rega (dias): " + falha + EM_MEMORIA +
+                                                    MENU + falha + NAO_GUARDADO))
+            << execucao.saida;
+        EXPECT_EQ(execucao.estado, 1);
+        EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
+    }
 }
 
 // Walked name by name, data/plantas.csv is more than 4,096 bytes long, though the kernel follows

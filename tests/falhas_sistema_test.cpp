@@ -65,49 +65,49 @@ TEST_F(FalhasSistema, AnAttributeThatCannotBeReadFailsTheSaveOrTheCopy) {
     const Caso casos[] = {
         {"the list of names, an I/O error",
          regas,
-         {"-P", FICHEIRO_TAREFAS, "-e", "inject=listxattr:error=EIO"},
+         {"-P", FICHEIRO_TAREFAS, "-e", "inject=flistxattr:error=EIO"},
          std::string(NOVA_TAREFA) + "8\n",
          falhas,
          1},
         {"the list of names, longer than the buffer",
          regas,
-         {"-P", FICHEIRO_TAREFAS, "-e", "inject=listxattr:error=ERANGE"},
+         {"-P", FICHEIRO_TAREFAS, "-e", "inject=flistxattr:error=ERANGE"},
          std::string(NOVA_TAREFA) + "8\n",
          falhas,
          1},
         {"one value, an I/O error",
          regas,
-         {"-P", FICHEIRO_TAREFAS, "-e", "inject=getxattr:error=EIO"},
+         {"-P", FICHEIRO_TAREFAS, "-e", "inject=fgetxattr:error=EIO"},
          std::string(NOVA_TAREFA) + "8\n",
          falhas,
          1},
         {"one value, larger than the buffer",
          regas,
-         {"-P", FICHEIRO_TAREFAS, "-e", "inject=getxattr:error=E2BIG"},
+         {"-P", FICHEIRO_TAREFAS, "-e", "inject=fgetxattr:error=E2BIG"},
          std::string(NOVA_TAREFA) + "8\n",
          falhas,
          1},
         {"the list of a load's copy",
          regas + REGA_RECUSADA,
-         {"-P", FICHEIRO_REGAS, "-e", "inject=listxattr:error=EIO"},
+         {"-P", FICHEIRO_REGAS, "-e", "inject=flistxattr:error=EIO"},
          "8\n",
          copia_falhada,
          1},
         {"a value of a load's copy",
          regas + REGA_RECUSADA,
-         {"-P", FICHEIRO_REGAS, "-e", "inject=getxattr:error=EACCES"},
+         {"-P", FICHEIRO_REGAS, "-e", "inject=fgetxattr:error=EACCES"},
          "8\n",
          copia_falhada,
          1},
         {"a file system without attributes",
          regas,
-         {"-P", FICHEIRO_TAREFAS, "-e", "inject=listxattr:error=EOPNOTSUPP"},
+         {"-P", FICHEIRO_TAREFAS, "-e", "inject=flistxattr:error=EOPNOTSUPP"},
          std::string(NOVA_TAREFA) + "8\n",
          TAREFA_CRIADA + std::string(GUARDADO) + MENU + SAIDA,
          0},
         {"an attribute removed while the list is read",
          regas,
-         {"-P", FICHEIRO_TAREFAS, "-e", "inject=getxattr:error=ENODATA"},
+         {"-P", FICHEIRO_TAREFAS, "-e", "inject=fgetxattr:error=ENODATA"},
          std::string(NOVA_TAREFA) + "8\n",
          TAREFA_CRIADA + std::string(GUARDADO) + MENU + SAIDA,
          0},
@@ -200,7 +200,7 @@ TEST_F(FalhasSistema, ATemporaryFileThatCannotBeCreatedFailsTheSaveAtOnce) {
         recomecar();
         const apoio::Execucao execucao =
             executar_com_falha(std::string(NOVA_TAREFA) + "8\n",
-                               {"-P", "data/tarefas.csv.tmp", "-e",
+                               {"-P", "tarefas.csv.tmp", "-e",
                                 std::string("inject=openat:error=") + erro + ":when=1"});
         EXPECT_TRUE(termina_com(execucao.saida, esperado)) << execucao.saida;
         EXPECT_EQ(execucao.estado, 0);
@@ -210,27 +210,28 @@ TEST_F(FalhasSistema, ATemporaryFileThatCannotBeCreatedFailsTheSaveAtOnce) {
 
 // A look at a copy's name that answers anything but "no such file" is no free name, and the copy
 // fails naming that name. A look that answers "no such file" where an older copy lies must not
-// cost that copy, which may hold what exists nowhere else: a copy never replaces a file.
+// cost that copy, which may hold what exists nowhere else: a copy never replaces a file. The
+// names are looked at in the data folder held, by the name alone.
 TEST_F(FalhasSistema, ACopyFailsWhenItsNameCannotBeLookedAtAndNeverReplacesAnOlderCopy) {
     EXIGIR(Requisito::nativo, Requisito::rastrear);
     struct Caso {
         const char* nome;
         std::vector<std::string> ocupados; // as apoio::ocupar_nome takes them
-        const char* olhado;                // the name whose look fails
+        const char* olhado;                // the name whose look fails, in the data folder
         const char* erro;
         const char* copia; // named in the message
     };
     const Caso casos[] = {
-        {"an I/O error", {}, "data/regas.csv.bak", "EIO", "data/regas.csv.bak"},
+        {"an I/O error", {}, "regas.csv.bak", "EIO", "data/regas.csv.bak"},
         {"a look that may not be made, after an older copy",
          {"regas.csv.bak"},
-         "data/regas.csv.bak.1",
+         "regas.csv.bak.1",
          "EACCES",
          "data/regas.csv.bak.1"},
-        {"too many links on the way", {}, "data/regas.csv.bak", "ELOOP", "data/regas.csv.bak"},
+        {"too many links on the way", {}, "regas.csv.bak", "ELOOP", "data/regas.csv.bak"},
         {"\"no such file\" where an older copy lies",
          {"regas.csv.bak"},
-         "data/regas.csv.bak",
+         "regas.csv.bak",
          "ENOENT",
          "data/regas.csv.bak"},
     };

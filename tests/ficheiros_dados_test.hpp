@@ -40,10 +40,14 @@ class FicheirosDados : public testing::Test {
         inicializar_tarefas();
     }
 
-    // Loads into empty tables: what the loader printed and returned.
+    // Loads into empty tables, as a run starts: what the start-up and the loader printed and
+    // returned.
     static apoio::Capturada carregar() {
         esvaziar();
-        return apoio::capturar(carregar_dados);
+        return apoio::capturar([] {
+            fechar_pasta_dados();
+            return abrir_pasta_dados() != 0 ? carregar_dados() : 0;
+        });
     }
 
     static apoio::Capturada guardar() {

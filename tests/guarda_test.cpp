@@ -62,8 +62,8 @@ using Guarda = apoio::ProgramaNoExemplo;
 
 // A look that fails says nothing of whether a file lies there: taken for "no file", the save would
 // write the file as new, losing its bits and attributes (and skipping the copy of another
-// program's change). The fourth look at data/plantas.csv is the save's, after the start-up's two
-// and the load's.
+// program's change). The looks at plantas.csv by its name in the data folder are the start-up's,
+// then the save's.
 TEST_F(Guarda, ASaveWhoseLookAtItsFileFailsFailsAndKeepsTheFile) {
     EXIGIR(Requisito::nativo, Requisito::rastrear);
     struct Caso {
@@ -75,9 +75,9 @@ TEST_F(Guarda, ASaveWhoseLookAtItsFileFailsFailsAndKeepsTheFile) {
     };
     const std::string falha = sem_abrir(FICHEIRO_PLANTAS);
     const Caso casos[] = {
-        {"every look from the save's on", "4+", falha + EM_MEMORIA + MENU + falha + NAO_GUARDADO, 1,
+        {"every look from the save's on", "2+", falha + EM_MEMORIA + MENU + falha + NAO_GUARDADO, 1,
          false},
-        {"the save's look alone", "4", falha + EM_MEMORIA + MENU + SAIDA, 0, true},
+        {"the save's look alone", "2", falha + EM_MEMORIA + MENU + SAIDA, 0, true},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -86,7 +86,7 @@ TEST_F(Guarda, ASaveWhoseLookAtItsFileFailsFailsAndKeepsTheFile) {
         const std::string antes = apoio::ler_ficheiro(FICHEIRO_PLANTAS);
         const apoio::Execucao execucao =
             executar_com_falha(std::string(NOVA_PLANTA) + "8\n",
-                               {"-P", FICHEIRO_PLANTAS, "-e",
+                               {"-P", "plantas.csv", "-e",
                                 std::string("inject=newfstatat:error=EIO:when=") + caso.quando});
         EXPECT_TRUE(apoio::termina_com(execucao.saida, "Intervalo de rega (dias): " + caso.fim))
             << execucao.saida;
@@ -102,42 +102,51 @@ TEST_F(Guarda, ASaveWhoseLookAtItsFileFailsFailsAndKeepsTheFile) {
     }
 }
 
-// Every look of the start-up that fails otherwise than by finding nothing ends the program where
-// that file's load would begin: the files before it load and print their lines, nothing is
-// written, status 1. A look that a signal interrupts is made again.
+// Every call of the start-up's walk that fails otherwise than by finding nothing ends the program
+// where that file's load would begin: the files before it load and print their lines, nothing is
+// written, status 1. A call that a signal interrupts is made again. The walk names each file by
+// its name in the folder it holds, and a link's target by the link open as itself.
 TEST_F(Guarda, AStartUpLookThatFailsEndsTheProgramWhereThatFilesLoadWouldBegin) {
     EXIGIR(Requisito::nativo, Requisito::rastrear);
     struct Caso {
         const char* nome;
-        const char* caminho; // -P
+        bool ligadas;        // the plants file a link into data/reais
+        const char* caminho; // -P, or nothing
         std::string injecao;
         std::string saida;
         int estado;
     };
     const std::string antes_das_regas = CARREGADAS_PLANTAS;
-    const std::string antes_das_tarefas = std::string(CARREGADAS_PLANTAS) + CARREGADAS_REGAS;
     const Caso casos[] = {
-        {"the data folder, looked at for its owner", "data", "newfstatat:error=EACCES:when=1",
+        {"the data folder, opened", false, "data", "openat:error=EIO:when=1",
          ilegivel(FICHEIRO_PLANTAS), 1},
-        {"a data file, looked at for its owner", FICHEIRO_REGAS, "newfstatat:error=EIO:when=1",
+        {"the data folder, looked at for its owner", false, "data",
+         "newfstatat:error=EACCES:when=1", ilegivel(FICHEIRO_PLANTAS), 1},
+        {"a data file, looked at for its owner", false, "regas.csv", "newfstatat:error=EIO:when=1",
          antes_das_regas + ilegivel(FICHEIRO_REGAS), 1},
-        {"a data file, read for its links", FICHEIRO_REGAS, "readlink:error=EIO:when=1",
+        {"a data file, read for its link", true, nullptr, "readlinkat:error=EIO:when=1",
+         ilegivel(FICHEIRO_PLANTAS), 1},
+        {"a folder on a data file's way, opened", true, "reais", "openat:error=EIO:when=1",
+         ilegivel(FICHEIRO_PLANTAS), 1},
+        {"a data file, opened to be loaded", false, "regas.csv", "openat:error=EIO:when=1",
          antes_das_regas + ilegivel(FICHEIRO_REGAS), 1},
-        {"a data file, looked at for where it leads", FICHEIRO_TAREFAS,
-         "newfstatat:error=EACCES:when=2", antes_das_tarefas + ilegivel(FICHEIRO_TAREFAS), 1},
-        {"a data file, opened to be loaded", FICHEIRO_REGAS, "openat:error=EIO:when=1",
-         antes_das_regas + ilegivel(FICHEIRO_REGAS), 1},
-        {"a data file's open, interrupted", FICHEIRO_PLANTAS, "openat:error=EINTR:when=1",
+        {"a data file's open, interrupted", false, "plantas.csv", "openat:error=EINTR:when=1",
          apoio::carregamento() + MENU + SAIDA, 0},
-        {"the data folder's open for its lock, interrupted", "data", "openat:error=EINTR:when=1",
-         apoio::carregamento() + MENU + SAIDA, 0},
+        {"the data folder's open for its lock, interrupted", false, "data",
+         "openat:error=EINTR:when=1", apoio::carregamento() + MENU + SAIDA, 0},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         recomecar();
+        if (caso.ligadas) {
+            apoio::ligar_plantas_a_reais();
+        }
         const auto antes = apoio::conteudo_da_pasta("data");
-        const apoio::Execucao execucao =
-            executar_com_falha("8\n", {"-P", caso.caminho, "-e", "inject=" + caso.injecao});
+        std::vector<std::string> opcoes = {"-e", "inject=" + caso.injecao};
+        if (caso.caminho != nullptr) {
+            opcoes.insert(opcoes.begin(), {"-P", caso.caminho});
+        }
+        const apoio::Execucao execucao = executar_com_falha("8\n", opcoes);
         EXPECT_EQ(execucao.saida, caso.saida);
         EXPECT_EQ(execucao.estado, caso.estado);
         if (caso.estado != 0) {
@@ -174,7 +183,7 @@ TEST_F(Guarda, AFailedRenameNamesItsFileAndStopsTheRenamesAfterIt) {
     const std::string falha = "Erro ao escrever data/tarefas.csv\n";
     const apoio::Execucao execucao = executar_com_falha(
         std::string(NOVA_TAREFA) + NOVA_REGA + NOVA_PLANTA + "8\n",
-        {"-P", "data/tarefas.csv.tmp", "-e", "inject=rename,renameat,renameat2:error=EXDEV"});
+        {"-P", "tarefas.csv.tmp", "-e", "inject=rename,renameat,renameat2:error=EXDEV"});
     EXPECT_TRUE(apoio::termina_com(execucao.saida, "Intervalo de rega (dias): " + falha +
                                                        EM_MEMORIA + MENU + falha + NAO_GUARDADO))
         << execucao.saida;

@@ -156,4 +156,11 @@ Execucao ProgramaNoExemplo::executar_com_falha(const std::string& entrada,
     return executar(entrada, {}, sob_strace(opcoes));
 }
 
+std::string caminho_em(const std::string& pasta_argumento, const std::string& nome_argumento,
+                       const std::string& pasta) {
+    const std::string base = descritor(pasta_argumento).caminho;
+    const std::string nome = cadeia(nome_argumento);
+    return relativo_a(base.empty() ? pasta : base, pasta) + "/" + nome;
+}
+
 } // namespace apoio

@@ -49,4 +49,9 @@ Descritor descritor(const std::string& argumento);
 // stands when it lies outside pasta.
 std::string relativo_a(const std::string& caminho, const std::string& pasta);
 
+// The path that an *at call names by a folder's descriptor and a name in it (its arguments as the
+// trace gives them), taken from the folder pasta as relativo_a takes it.
+std::string caminho_em(const std::string& pasta_argumento, const std::string& nome_argumento,
+                       const std::string& pasta);
+
 } // namespace apoio

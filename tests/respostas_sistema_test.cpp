@@ -84,10 +84,11 @@ TEST_F(RespostasSistema, AnInterruptedOrPausedCallIsMadeAgainAndTheRunIsUnchange
         {"the first write of the dialogue, interrupted", {"-e", "inject=write:error=EINTR:when=1"}},
         {"a later write of the dialogue, asked to wait",
          {"-e", "inject=write:error=EAGAIN:when=2"}},
+        // Opened by its name in the data folder held.
         {"the plants file opened, asked to wait",
-         {"-P", "data/plantas.csv", "-e", "inject=openat:error=EAGAIN:when=1"}},
+         {"-P", "plantas.csv", "-e", "inject=openat:error=EAGAIN:when=1"}},
         {"the plants file opened, interrupted",
-         {"-P", "data/plantas.csv", "-e", "inject=openat:error=EINTR:when=1"}},
+         {"-P", "plantas.csv", "-e", "inject=openat:error=EINTR:when=1"}},
         {"the plants file read, asked to wait",
          {"-P", "data/plantas.csv", "-e", "inject=read:error=EAGAIN:when=1"}},
         {"the data folder's lock, interrupted", {"-e", "inject=flock:error=EINTR:when=1"}},
@@ -119,10 +120,11 @@ TEST_F(RespostasSistema, ANewFileThatCannotBeGivenItsOwnerOrWrittenOutFailsTheSa
              {"-e", "inject=fchown:error=EROFS"},
              false,
              aberta},
+            // Started on the second file, whose write-out overlaps the first one's sync.
             {"a file the kernel will not write out",
              {"-e", "inject=sync_file_range:error=EIO"},
              true,
-             "Erro ao escrever data/regas.csv\n"},
+             "Erro ao escrever data/tarefas.csv\n"},
         });
 }
 

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -20,20 +21,51 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// A folder held open for the test, closed at its end.
+class PastaAberta {
+  public:
+    explicit PastaAberta(const char* caminho)
+        : descritor_(open(caminho, O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~PastaAberta() {
+        if (descritor_ >= 0) {
+            close(descritor_);
+        }
+    }
+    PastaAberta(const PastaAberta&) = delete;
+    PastaAberta& operator=(const PastaAberta&) = delete;
+    int operator*() const {
+        return descritor_;
+    }
+
+  private:
+    int descritor_;
+};
+
 class Substituicoes : public testing::Test {
   protected:
-    // Replaces caminho with these bytes, as a save does, the file there being its own model.
-    static int substituir(const char* caminho, const std::string& bytes) {
+    // Replaces the file nome of the folder pasta with these bytes, as a save does, the file there
+    // being its own model.
+    static int substituir(int pasta, const char* nome, const std::string& bytes) {
         struct stat estado {};
-        const bool existe = stat(caminho, &estado) == 0;
+        const int modelo_aberto = openat(pasta, nome, O_RDONLY | O_CLOEXEC);
+        const bool existe = modelo_aberto >= 0 && fstat(modelo_aberto, &estado) == 0;
         Substituicao substituicao;
-        const Modelo modelo{caminho, estado};
+        const Modelo modelo{modelo_aberto, estado};
         const bool feito =
-            iniciar_substituicao(&substituicao, caminho, existe ? &modelo : nullptr) != 0 &&
+            iniciar_substituicao(&substituicao, pasta, nome, existe ? &modelo : nullptr) != 0 &&
             escrever_substituicao(&substituicao, bytes.data(), bytes.size()) != 0 &&
-            fechar_substituicao(&substituicao) != 0 && concluir_substituicao(&substituicao) != 0;
+            sincronizar_substituicao(&substituicao) != 0 &&
+            concluir_substituicao(&substituicao) != 0;
         abandonar_substituicao(&substituicao);
+        if (modelo_aberto >= 0) {
+            close(modelo_aberto);
+        }
         return feito ? 1 : 0;
+    }
+
+    static int substituir(const char* nome, const std::string& bytes) {
+        const PastaAberta atual(".");
+        return substituir(*atual, nome, bytes);
     }
 
     static mode_t modo_de(const char* caminho) {
@@ -64,11 +96,12 @@ TEST_F(Substituicoes, AFreeNameIsTheFirstOfTheSeriesWhereNothingLies) {
         for (const std::string& ocupado : caso.ocupados) {
             apoio::ocupar_nome("serie", ocupado);
         }
-        char nome[CAPACIDADE_CAMINHO];
+        const PastaAberta serie("serie");
+        char nome[CAPACIDADE_NOME];
         // A "no such file" left over from an earlier call must not pass for the answer.
         errno = ENOENT;
-        EXPECT_EQ(escolher_nome_livre("serie/f", ".bak", nome), 1) << caso.nome;
-        EXPECT_EQ(std::string(nome), std::string("serie/") + caso.livre) << caso.nome;
+        EXPECT_EQ(escolher_nome_livre(*serie, "f", ".bak", nome), 1) << caso.nome;
+        EXPECT_STREQ(nome, caso.livre) << caso.nome;
     }
 }
 
@@ -77,18 +110,22 @@ TEST_F(Substituicoes, WhenEveryNameOfTheSeriesIsTakenTheFirstIsNamed) {
     for (int numero = 1; numero < TOTAL_NOMES_NUMERADOS; ++numero) {
         apoio::escrever_ficheiro("f.bak." + std::to_string(numero), "");
     }
-    char nome[CAPACIDADE_CAMINHO];
-    EXPECT_EQ(escolher_nome_livre("f", ".bak", nome), 0);
+    const PastaAberta atual(".");
+    char nome[CAPACIDADE_NOME];
+    EXPECT_EQ(escolher_nome_livre(*atual, "f", ".bak", nome), 0);
     EXPECT_EQ(errno, EEXIST);
     EXPECT_STREQ(nome, "f.bak");
 }
 
 // Only "no such file", or a file in a folder's place, says that nothing lies at a name; a look
 // that fails otherwise stops the search at that name, distinct from a series with no free name.
+// The names are taken relative to the folder, so a name beneath a looping link cannot be looked
+// at; one longer than a file system takes fits no name at all.
 TEST_F(Substituicoes, ANameThatCannotBeLookedAtStopsTheSearch) {
     fs::create_symlink("laco", "laco");
     apoio::escrever_ficheiro("ficheiro", "");
     const std::string longo(300, 'x');
+    const PastaAberta atual(".");
     struct Caso {
         const char* base;
         int resultado;
@@ -99,9 +136,10 @@ TEST_F(Substituicoes, ANameThatCannotBeLookedAtStopsTheSearch) {
          {Caso{"laco/f", 0, ELOOP, "laco/f.bak"}, Caso{"ficheiro/f", 1, 0, "ficheiro/f.bak"},
           Caso{"sem_pasta/f", 1, 0, "sem_pasta/f.bak"},
           Caso{longo.c_str(), 0, ENAMETOOLONG, nullptr}}) {
-        char nome[CAPACIDADE_CAMINHO] = "";
+        char nome[CAPACIDADE_NOME] = "";
         errno = 0;
-        EXPECT_EQ(escolher_nome_livre(caso.base, ".bak", nome), caso.resultado) << caso.base;
+        EXPECT_EQ(escolher_nome_livre(*atual, caso.base, ".bak", nome), caso.resultado)
+            << caso.base;
         if (caso.resultado == 0) {
             EXPECT_EQ(errno, caso.erro) << caso.base;
         }
@@ -111,11 +149,13 @@ TEST_F(Substituicoes, ANameThatCannotBeLookedAtStopsTheSearch) {
     }
 }
 
-TEST_F(Substituicoes, AReplacementPutsTheNewBytesInPlaceThroughItsLinks) {
+// The file at the end of a link is replaced in its own folder: the link stays a link.
+TEST_F(Substituicoes, AReplacementPutsTheNewBytesInPlaceInTheFolderHeld) {
     fs::create_directory("reais");
     apoio::escrever_ficheiro("reais/f", "antigo");
     fs::create_symlink("reais/f", "ligacao");
-    ASSERT_EQ(substituir("ligacao", "novo"), 1);
+    const PastaAberta reais("reais");
+    ASSERT_EQ(substituir(*reais, "f", "novo"), 1);
     EXPECT_EQ(apoio::ler_ficheiro("reais/f"), "novo");
     EXPECT_TRUE(fs::is_symlink("ligacao"));
     EXPECT_EQ(apoio::conteudo_da_pasta("."),
@@ -123,27 +163,41 @@ TEST_F(Substituicoes, AReplacementPutsTheNewBytesInPlaceThroughItsLinks) {
                   {"ligacao", "<ligação> reais/f"}, {"reais", "<pasta>"}, {"reais/f", "novo"}}));
 }
 
+// The identity and the time of change noted are those the file in place shows after its rename,
+// and the descriptor handed over is that file's.
 TEST_F(Substituicoes, TheIdentityNotedIsTheOneTheFinalFileShows) {
     apoio::escrever_ficheiro("f", "antigo");
+    const PastaAberta atual(".");
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", nullptr), 1);
+    ASSERT_EQ(iniciar_substituicao(&substituicao, *atual, "f", nullptr), 1);
     ASSERT_EQ(escrever_substituicao(&substituicao, "novo", 4), 1);
-    ASSERT_EQ(fechar_substituicao(&substituicao), 1);
+    ASSERT_EQ(sincronizar_substituicao(&substituicao), 1);
     EXPECT_FALSE(substituicao.renomeada);
+    EXPECT_EQ(tomar_descritor(&substituicao), -1) << "nothing in place yet";
     ASSERT_EQ(concluir_substituicao(&substituicao), 1);
     EXPECT_TRUE(substituicao.renomeada);
     EXPECT_FALSE(substituicao.duradoura);
+    ASSERT_TRUE(substituicao.com_estado);
     struct stat estado {};
-    Identidade final{};
-    ASSERT_EQ(obter_identidade("f", &estado, &final), 1);
-    EXPECT_EQ(identidades_iguais(substituicao.identidade, final), 1);
+    ASSERT_EQ(stat("f", &estado), 0);
+    EXPECT_EQ(identidades_iguais(substituicao.identidade, identidade_de(estado)), 1);
+    EXPECT_EQ(substituicao.estado.st_ctim.tv_sec, estado.st_ctim.tv_sec);
+    EXPECT_EQ(substituicao.estado.st_ctim.tv_nsec, estado.st_ctim.tv_nsec);
+    const int descritor = tomar_descritor(&substituicao);
+    struct stat tomado {};
+    ASSERT_EQ(fstat(descritor, &tomado), 0);
+    EXPECT_EQ(tomado.st_ino, estado.st_ino);
+    close(descritor);
+    abandonar_substituicao(&substituicao);
+    EXPECT_EQ(apoio::ler_ficheiro("f"), "novo");
 }
 
 TEST_F(Substituicoes, AnAbandonedReplacementLeavesNothingBehind) {
     apoio::escrever_ficheiro("f", "antigo");
     const auto antes = apoio::conteudo_da_pasta(".");
+    const PastaAberta atual(".");
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", nullptr), 1);
+    ASSERT_EQ(iniciar_substituicao(&substituicao, *atual, "f", nullptr), 1);
     ASSERT_EQ(escrever_substituicao(&substituicao, "novo", 4), 1);
     abandonar_substituicao(&substituicao);
     abandonar_substituicao(&substituicao);
@@ -170,12 +224,15 @@ TEST_F(Substituicoes, ATemporaryNameIsFreedOrPassedOver) {
     EXPECT_TRUE(fs::is_directory("f.tmp/ocupada"));
 }
 
+// No folder, nothing to write in; a folder removed while it is held takes no new file, and none
+// goes anywhere else.
 TEST_F(Substituicoes, NoTemporaryFileBesideAFolderThatIsMissing) {
-    EXPECT_EQ(substituir("em_falta/f", "bytes"), 0);
-    fs::create_symlink("em_falta/f", "ligacao");
-    EXPECT_EQ(substituir("ligacao", "bytes"), 0);
-    EXPECT_EQ(apoio::conteudo_da_pasta("."),
-              (std::map<std::string, std::string>{{"ligacao", "<ligação> em_falta/f"}}));
+    EXPECT_EQ(substituir(-1, "f", "bytes"), 0);
+    fs::create_directory("removida");
+    const PastaAberta removida("removida");
+    fs::remove("removida");
+    EXPECT_EQ(substituir(*removida, "f", "bytes"), 0);
+    EXPECT_TRUE(apoio::conteudo_da_pasta(".").empty());
 }
 
 // Which bits a new file takes is the rule of atributos_ficheiros, tested there over its table of
@@ -198,18 +255,22 @@ TEST_F(Substituicoes, AReplacedFileKeepsItsModelsBitsAndANewOneHasThoseOfAPlainC
 TEST_F(Substituicoes, AGroupStopsAtTheRenameThatFailsAndSaysWhich) {
     fs::create_directories("a");
     fs::create_directories("b/z/ocupada");
-    const char* const caminhos[] = {"a/x", "b/z", "a/w"};
+    const PastaAberta a("a");
+    const PastaAberta b("b");
+    const int pastas[] = {*a, *b, *a};
+    const char* const nomes[] = {"x", "z", "w"};
     Substituicao substituicoes[3];
     Substituicao* ordem[3];
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(iniciar_substituicao(&substituicoes[i], caminhos[i], nullptr), 1);
+        ASSERT_EQ(iniciar_substituicao(&substituicoes[i], pastas[i], nomes[i], nullptr), 1);
         ASSERT_EQ(escrever_substituicao(&substituicoes[i], "novo", 4), 1);
-        ASSERT_EQ(fechar_substituicao(&substituicoes[i]), 1);
+        ASSERT_EQ(sincronizar_substituicao(&substituicoes[i]), 1);
         ordem[i] = &substituicoes[i];
     }
     FalhaGrupo falha{};
     EXPECT_EQ(concluir_grupo(ordem, 3, &falha), 0);
     EXPECT_EQ(falha.posicao, 1);
+    EXPECT_FALSE(falha.pasta);
     // The folder of the first was synced before the rename into another folder was tried.
     EXPECT_TRUE(substituicoes[0].renomeada);
     EXPECT_TRUE(substituicoes[0].duradoura);
@@ -236,11 +297,12 @@ TEST_F(Substituicoes, ACopyIsWholeAndTakesItsModelsBits) {
     const int origem = open("original", O_RDONLY);
     struct stat estado {};
     ASSERT_EQ(fstat(origem, &estado), 0);
-    const Modelo modelo{"original", estado};
-    EXPECT_EQ(copiar_ficheiro(origem, &modelo, "copia"), 1);
+    const Modelo modelo{origem, estado};
+    const PastaAberta atual(".");
+    EXPECT_EQ(copiar_ficheiro(origem, &modelo, *atual, "copia"), 1);
     EXPECT_EQ(apoio::ler_ficheiro("copia"), grande);
     EXPECT_EQ(modo_de("copia"), 0640u);
-    EXPECT_EQ(copiar_ficheiro(origem, &modelo, "em_falta/copia"), 0);
+    EXPECT_EQ(copiar_ficheiro(origem, &modelo, -1, "copia"), 0);
     close(origem);
     EXPECT_EQ(apoio::conteudo_da_pasta(".").size(), 2u);
 }
@@ -253,8 +315,9 @@ TEST_F(Substituicoes, ACopyNeverReplacesAFileAtItsName) {
     const int origem = open("original", O_RDONLY | O_CLOEXEC);
     struct stat estado {};
     EXPECT_EQ(fstat(origem, &estado), 0);
-    const Modelo modelo{"original", estado};
-    EXPECT_EQ(copiar_ficheiro(origem, &modelo, "copia"), 0);
+    const Modelo modelo{origem, estado};
+    const PastaAberta atual(".");
+    EXPECT_EQ(copiar_ficheiro(origem, &modelo, *atual, "copia"), 0);
     close(origem);
     EXPECT_EQ(
         apoio::conteudo_da_pasta("."),
@@ -265,54 +328,71 @@ TEST_F(Substituicoes, ACopyNeverReplacesAFileAtItsName) {
 // once and leaves nothing. A directory's descriptor fails every read.
 TEST_F(Substituicoes, ACopyWhoseReadFailsStopsAndLeavesNothing) {
     apoio::escrever_ficheiro("original", "bytes\n");
+    const int original = open("original", O_RDONLY | O_CLOEXEC);
     struct stat estado {};
-    ASSERT_EQ(stat("original", &estado), 0);
+    ASSERT_EQ(fstat(original, &estado), 0);
     const int origem = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_GE(origem, 0);
-    const Modelo modelo{"original", estado};
+    const Modelo modelo{original, estado};
     // A copy that tried again for ever would hang: the alarm ends the test instead.
     alarm(30);
-    EXPECT_EQ(copiar_ficheiro(origem, &modelo, "copia"), 0);
+    EXPECT_EQ(copiar_ficheiro(origem, &modelo, origem, "copia"), 0);
     alarm(0);
     close(origem);
+    close(original);
     EXPECT_EQ(apoio::conteudo_da_pasta("."),
               (std::map<std::string, std::string>{{"original", "bytes\n"}}));
 }
 
-// The model's attributes cannot be read (it is gone): neither a replacement nor a copy may go on
-// as if it had none, and neither leaves anything behind.
+// The model's attributes cannot be read (its descriptor, open as a path alone, reads none):
+// neither a replacement nor a copy may go on as if it had none, and neither leaves anything
+// behind.
 TEST_F(Substituicoes, AModelWhoseAttributesCannotBeReadFailsTheReplacementAndTheCopy) {
     apoio::escrever_ficheiro("f", "antigo");
     apoio::escrever_ficheiro("modelo", "");
+    const int so_caminho = open("modelo", O_PATH | O_CLOEXEC);
     struct stat estado {};
-    ASSERT_EQ(stat("modelo", &estado), 0);
+    ASSERT_EQ(fstat(so_caminho, &estado), 0);
+    char lista[64];
+    if (flistxattr(so_caminho, lista, sizeof lista) >= 0) {
+        close(so_caminho);
+        GTEST_SKIP() << "this kernel reads attributes through a descriptor open as a path alone";
+    }
     ASSERT_EQ(unlink("modelo"), 0);
-    const Modelo modelo{"modelo", estado};
+    const Modelo modelo{so_caminho, estado};
+    const PastaAberta atual(".");
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", &modelo), 1);
+    ASSERT_EQ(iniciar_substituicao(&substituicao, *atual, "f", &modelo), 1);
     EXPECT_EQ(escrever_substituicao(&substituicao, "", 0), 0);
     EXPECT_EQ(escrever_substituicao(&substituicao, "novo", 4), 0);
-    EXPECT_EQ(fechar_substituicao(&substituicao), 0);
+    EXPECT_EQ(sincronizar_substituicao(&substituicao), 0);
     EXPECT_EQ(concluir_substituicao(&substituicao), 0);
     abandonar_substituicao(&substituicao);
     const int origem = open("f", O_RDONLY | O_CLOEXEC);
-    EXPECT_EQ(copiar_ficheiro(origem, &modelo, "copia"), 0);
+    EXPECT_EQ(copiar_ficheiro(origem, &modelo, *atual, "copia"), 0);
     close(origem);
+    close(so_caminho);
     EXPECT_EQ(apoio::conteudo_da_pasta("."), (std::map<std::string, std::string>{{"f", "antigo"}}));
 }
 
+// What cannot be synced is named by its place among what was given: a descriptor open as a path
+// alone takes no sync, as a file or as a folder.
 TEST_F(Substituicoes, SyncingWhatExistsNamesWhatCouldNotBeSynced) {
     fs::create_directory("a");
     apoio::escrever_ficheiro("a/x", "");
-    const char* const ficheiros[] = {"a/x", "a/em_falta"};
-    const char* const pastas[] = {"a", "."};
-    char falha[CAPACIDADE_CAMINHO] = "";
-    EXPECT_EQ(sincronizar_existentes(ficheiros, 1, pastas, 2, falha), 1);
-    EXPECT_EQ(sincronizar_existentes(ficheiros, 2, pastas, 2, falha), 0);
-    EXPECT_STREQ(falha, "a/em_falta");
-    const char* const em_falta[] = {"nenhuma"};
-    EXPECT_EQ(sincronizar_existentes(ficheiros, 1, em_falta, 1, falha), 0);
-    EXPECT_STREQ(falha, "nenhuma");
+    const int x = open("a/x", O_RDONLY | O_CLOEXEC);
+    const int so_caminho = open("a/x", O_PATH | O_CLOEXEC);
+    const PastaAberta a("a");
+    const int ficheiros[] = {x, so_caminho};
+    const int pastas[] = {*a, so_caminho};
+    int falha = -1;
+    EXPECT_EQ(sincronizar_existentes(ficheiros, 1, pastas, 1, true, &falha), 1);
+    EXPECT_EQ(sincronizar_existentes(ficheiros, 2, pastas, 1, true, &falha), 0);
+    EXPECT_EQ(falha, 1);
+    EXPECT_EQ(sincronizar_existentes(ficheiros, 1, pastas, 2, false, &falha), 0);
+    EXPECT_EQ(falha, 2);
+    close(x);
+    close(so_caminho);
 }
 
 // The renames and the syncs of folders and files, in the order strace saw them, each as "rename
@@ -324,10 +404,13 @@ std::vector<std::string> passos_do_rastro(const std::string& rastro, const std::
         if (chamada.retorno != "0") {
             continue;
         }
-        if (chamada.nome.rfind("rename", 0) == 0) {
-            // rename(old, new), renameat(dir, old, dir, new) and renameat2(..., new, flags).
-            const size_t novo = chamada.nome == "rename" ? 1 : 3;
-            passos.push_back("rename " + apoio::cadeia(chamada.argumentos.at(novo)));
+        if (chamada.nome == "rename") {
+            passos.push_back("rename " + apoio::cadeia(chamada.argumentos.at(1)));
+        } else if (chamada.nome.rfind("renameat", 0) == 0) {
+            // renameat(dir, old, dir, new) and renameat2(..., new, flags): new in its folder.
+            const std::string folder =
+                apoio::relativo_a(apoio::descritor(chamada.argumentos.at(2)).caminho, pasta);
+            passos.push_back("rename " + folder + "/" + apoio::cadeia(chamada.argumentos.at(3)));
         } else if (chamada.nome == "fsync") {
             const std::string caminho =
                 apoio::relativo_a(apoio::descritor(chamada.argumentos[0]).caminho, pasta);
@@ -354,6 +437,60 @@ TEST_F(Substituicoes, AGroupRenamesInOrderAndSyncsEachFolderBeforeTheNextOne) {
                                                 "sync b",     "rename a/w", "sync a", "sync a/x",
                                                 "sync b/z",   "sync a",     "sync b", "sync ."};
     EXPECT_EQ(passos_do_rastro("rastro", fs::canonical(".").string()), esperados);
+}
+
+// A folder moved aside while replacements run, and a link to another folder put in its place,
+// never redirects a call: the temporary files, their bytes, the renames and the removal of one
+// given up all land in the folder held, and nothing reaches the other. The way changes between
+// every two steps, moved aside and put back in turn.
+TEST_F(Substituicoes, EveryCallLandsInTheFolderHeldThoughItIsMovedAndReplacedByALink) {
+    fs::create_directory("data");
+    fs::create_directory("outra");
+    apoio::escrever_ficheiro("data/f", "antigo");
+    apoio::escrever_ficheiro("data/g", "antigo");
+    const PastaAberta data("data");
+    bool de_lado = false;
+    const auto mudar_caminho = [&de_lado] {
+        if (de_lado) {
+            fs::remove("data");
+            fs::rename("de_lado", "data");
+        } else {
+            fs::rename("data", "de_lado");
+            fs::create_symlink("outra", "data");
+        }
+        de_lado = !de_lado;
+    };
+    Substituicao f;
+    Substituicao g;
+    Substituicao largada;
+    ASSERT_EQ(iniciar_substituicao(&f, *data, "f", nullptr), 1);
+    mudar_caminho();
+    ASSERT_EQ(iniciar_substituicao(&g, *data, "g", nullptr), 1);
+    mudar_caminho();
+    ASSERT_EQ(iniciar_substituicao(&largada, *data, "h", nullptr), 1);
+    mudar_caminho();
+    ASSERT_EQ(escrever_substituicao(&f, "novo f", 6), 1);
+    mudar_caminho();
+    ASSERT_EQ(escrever_substituicao(&g, "novo g", 6), 1);
+    mudar_caminho();
+    abandonar_substituicao(&largada);
+    mudar_caminho();
+    ASSERT_EQ(sincronizar_substituicao(&f), 1);
+    ASSERT_EQ(sincronizar_substituicao(&g), 1);
+    mudar_caminho();
+    ASSERT_EQ(concluir_substituicao(&g), 1);
+    mudar_caminho();
+    Substituicao* const ordem[] = {&f};
+    FalhaGrupo falha{};
+    ASSERT_EQ(concluir_grupo(ordem, 1, &falha), 1);
+    EXPECT_TRUE(f.duradoura);
+    mudar_caminho();
+    abandonar_substituicao(&f);
+    abandonar_substituicao(&g);
+    ASSERT_TRUE(de_lado);
+    EXPECT_EQ(apoio::conteudo_da_pasta("de_lado"),
+              (std::map<std::string, std::string>{{"f", "novo f"}, {"g", "novo g"}}));
+    EXPECT_TRUE(apoio::conteudo_da_pasta("outra").empty());
 }
 
 } // namespace

@@ -1,8 +1,9 @@
 // A run for substituicao_ficheiros_test to watch under strace, since the order of renames and
 // syncs is seen only in the calls a process makes. In its working folder it replaces a/x, a/y,
-// b/z and a/w, committed as one group in that order, then syncs what exists: a/x, ligacao (a link
-// to b/z) and the folders a and ".". Exits 0 when every step reported success and every
-// replacement ended in place and durable, 1 otherwise; prints nothing.
+// b/z and a/w through the folders a and b held open, committed as one group in that order, then
+// syncs what exists: the files a/x and b/z (opened through ligacao, a link to it), the folders a
+// and b, and the working folder. Exits 0 when every step reported success and every replacement
+// ended in place and durable, 1 otherwise; prints nothing.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,16 +20,19 @@
 namespace {
 
 constexpr int TOTAL = 4;
-const char* const CAMINHOS[TOTAL] = {"a/x", "a/y", "b/z", "a/w"};
+// Each file by its folder (0: a, 1: b) and its name there.
+const int PASTAS[TOTAL] = {0, 0, 1, 0};
+const char* const NOMES[TOTAL] = {"x", "y", "z", "w"};
 
 Substituicao substituicoes[TOTAL];
+int pastas[2];
 
 bool substituir_em_grupo() {
     Substituicao* ordem[TOTAL];
     for (int i = 0; i < TOTAL; ++i) {
-        if (iniciar_substituicao(&substituicoes[i], CAMINHOS[i], nullptr) == 0 ||
-            escrever_substituicao(&substituicoes[i], CAMINHOS[i], strlen(CAMINHOS[i])) == 0 ||
-            fechar_substituicao(&substituicoes[i]) == 0) {
+        if (iniciar_substituicao(&substituicoes[i], pastas[PASTAS[i]], NOMES[i], nullptr) == 0 ||
+            escrever_substituicao(&substituicoes[i], NOMES[i], strlen(NOMES[i])) == 0 ||
+            sincronizar_substituicao(&substituicoes[i]) == 0) {
             return false;
         }
         ordem[i] = &substituicoes[i];
@@ -41,11 +46,14 @@ bool substituir_em_grupo() {
 }
 
 bool sincronizar_o_que_existe() {
-    const char* const ficheiros[] = {"a/x", "ligacao"};
-    const char* const pastas[] = {"a", "."};
-    char falha[CAPACIDADE_CAMINHO];
-    return symlink("b/z", "ligacao") == 0 &&
-           sincronizar_existentes(ficheiros, 2, pastas, 2, falha) != 0;
+    if (symlink("b/z", "ligacao") != 0) {
+        return false;
+    }
+    const int ficheiros[] = {open("a/x", O_RDONLY | O_CLOEXEC),
+                             open("ligacao", O_RDONLY | O_CLOEXEC)};
+    int falha = 0;
+    return ficheiros[0] >= 0 && ficheiros[1] >= 0 &&
+           sincronizar_existentes(ficheiros, 2, pastas, 2, true, &falha) != 0;
 }
 
 } // namespace
@@ -54,5 +62,9 @@ int main() {
     if (mkdir("a", 0755) != 0 || mkdir("b", 0755) != 0) {
         return 1;
     }
-    return substituir_em_grupo() && sincronizar_o_que_existe() ? 0 : 1;
+    pastas[0] = open("a", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    pastas[1] = open("b", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return pastas[0] >= 0 && pastas[1] >= 0 && substituir_em_grupo() && sincronizar_o_que_existe()
+               ? 0
+               : 1;
 }
