@@ -161,11 +161,12 @@ bool tirar_acl(int descritor) {
 // The file was created with MODO_CRIACAO, which limited an ACL it took from its folder's default
 // more than a plain create would have: that ACL is laid again, limited by the mode of a plain
 // create, and the kernel derives the bits from it. Without a default ACL, the umask applies.
-Atribuicao dar_bits_de_criacao(int descritor, int pasta) {
+Atribuicao dar_bits_de_criacao(int descritor, int pasta, bool* sem_atributos) {
     const ssize_t tamanho = ler_atributo(pasta, ACL_POR_OMISSAO);
     if (tamanho < 0 && !sem_atributo(errno)) {
         return Atribuicao::incompleta;
     }
+    *sem_atributos = tamanho <= 0;
     if (tamanho > 0) {
         limitar_acl_ao_modo(valor, static_cast<size_t>(tamanho), MODO_CRIACAO_SIMPLES);
         return dar_atributo(descritor, ACL_DE_ACESSO, static_cast<size_t>(tamanho))
@@ -202,15 +203,17 @@ Dono dar_dono(int descritor, const struct stat& estado) {
 // Every extended attribute of the model that descritor will take. An ACL that the new file got
 // from its folder's default, and that the model does not have, is taken away. False when the
 // model's attributes could not be read, or the file could not be given them.
-bool copiar_atributos_estendidos(int descritor, int modelo, bool grupo_mantido) {
-    const ssize_t total = listar_atributos(modelo);
+bool copiar_atributos_estendidos(int descritor, const Modelo& modelo, bool grupo_mantido,
+                                 bool* sem_atributos) {
+    const ssize_t total = modelo.sem_atributos ? 0 : listar_atributos(modelo.descritor);
     if (total < 0 && errno != ENOTSUP) {
         return false;
     }
+    *sem_atributos = total <= 0;
     bool com_acl = false;
     for (ssize_t p = 0; p < total; p += static_cast<ssize_t>(strlen(nomes + p)) + 1) {
         const char* const nome = nomes + p;
-        const ssize_t tamanho = ler_atributo(modelo, nome);
+        const ssize_t tamanho = ler_atributo(modelo.descritor, nome);
         if (tamanho < 0 && sem_atributo(errno)) {
             continue;
         }
@@ -231,9 +234,10 @@ bool copiar_atributos_estendidos(int descritor, int modelo, bool grupo_mantido) 
 
 } // namespace
 
-Atribuicao dar_atributos(int descritor, int pasta, const Modelo* modelo) {
+Atribuicao dar_atributos(int descritor, int pasta, const Modelo* modelo, bool* sem_atributos) {
+    *sem_atributos = false;
     if (modelo == nullptr) {
-        return dar_bits_de_criacao(descritor, pasta);
+        return dar_bits_de_criacao(descritor, pasta, sem_atributos);
     }
     const Dono dono = dar_dono(descritor, modelo->estado);
     if (dono == Dono::falhou) {
@@ -247,7 +251,7 @@ Atribuicao dar_atributos(int descritor, int pasta, const Modelo* modelo) {
     if (!mudar_bits(descritor, bits)) {
         return Atribuicao::sem_bits;
     }
-    return copiar_atributos_estendidos(descritor, modelo->descritor, grupo_mantido)
+    return copiar_atributos_estendidos(descritor, *modelo, grupo_mantido, sem_atributos)
                ? Atribuicao::feita
                : Atribuicao::incompleta;
 }

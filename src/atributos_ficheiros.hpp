@@ -27,6 +27,7 @@ enum class Atribuicao {
 struct Modelo {
     int descritor;
     struct stat estado;
+    bool sem_atributos; // known to hold no extended attribute, as given: its list is not read
 };
 
 // Gives descritor, a file just created with MODO_CRIACAO in the open folder pasta, its final
@@ -37,5 +38,8 @@ struct Modelo {
 // system without attributes and an attribute removed while it is read count as none: any other
 // failure to read them, and any failure to give one that the file does not hold already, is
 // incompleta, never an empty set. A change of owner or group that fails for any reason but the
-// lack of a right (EPERM) is sem_bits, like bits that cannot be set.
-Atribuicao dar_atributos(int descritor, int pasta, const Modelo* modelo);
+// lack of a right (EPERM) is sem_bits, like bits that cannot be set. On Atribuicao::feita,
+// *sem_atributos tells whether the file was given no extended attribute at all (its model held
+// none, or the folder had no default ACL), so that it may stand as a model known to hold none
+// for as long as it is not changed.
+Atribuicao dar_atributos(int descritor, int pasta, const Modelo* modelo, bool* sem_atributos);

@@ -48,7 +48,6 @@ bool utilizador_conhecido = false;
 struct Andamento {
     int atual;                       // the folder reached
     bool atual_aberto;               // opened by the walk, closed when it moves on
-    bool atual_legivel;              // opened for reading, not as a path alone
     const struct stat* estado_atual; // when known: the Partida's
     bool por_ligacoes;
     int saltos;
@@ -131,13 +130,11 @@ int abrir_em(int pasta, const char* nome, int opcoes) {
 
 // Opens the folder nome of pasta, not following a link, for reading where it may be read and as a
 // path alone where it may only be searched.
-int abrir_pasta_em(int pasta, const char* nome, bool* legivel) {
-    *legivel = true;
+int abrir_pasta_em(int pasta, const char* nome) {
     const int descritor = abrir_em(pasta, nome, OPCOES_PASTA);
     if (descritor >= 0 || errno != EACCES) {
         return descritor;
     }
-    *legivel = false;
     return abrir_em(pasta, nome, OPCOES_PASTA_SO_CAMINHO);
 }
 
@@ -149,21 +146,19 @@ void largar_atual() {
     andamento.atual_aberto = false;
 }
 
-void mover_para(int descritor, bool legivel) {
+void mover_para(int descritor) {
     largar_atual();
     andamento.atual = descritor;
     andamento.atual_aberto = true;
-    andamento.atual_legivel = legivel;
     andamento.estado_atual = nullptr;
 }
 
 bool ir_para_raiz() {
-    bool legivel = true;
-    const int raiz = abrir_pasta_em(AT_FDCWD, "/", &legivel);
+    const int raiz = abrir_pasta_em(AT_FDCWD, "/");
     if (raiz < 0) {
         return false;
     }
-    mover_para(raiz, legivel);
+    mover_para(raiz);
     memcpy(andamento.feito, "/", 2);
     return true;
 }
@@ -231,10 +226,9 @@ Passo ligacao_ou_nada(const char* nome, char* passo) {
 // Enters the folder nome of the folder reached, following a link in its place.
 Passo entrar(const char* nome, char* passo) {
     for (int tentativa = 0; tentativa < TENTATIVAS; ++tentativa) {
-        bool legivel = true;
-        const int descritor = abrir_pasta_em(andamento.atual, nome, &legivel);
+        const int descritor = abrir_pasta_em(andamento.atual, nome);
         if (descritor >= 0) {
-            mover_para(descritor, legivel);
+            mover_para(descritor);
             if (!juntar(andamento.feito, nome, andamento.juntado)) {
                 errno = ENAMETOOLONG;
                 return Passo::falhou;
@@ -242,9 +236,9 @@ Passo entrar(const char* nome, char* passo) {
             memcpy(andamento.feito, andamento.juntado, strlen(andamento.juntado) + 1);
             return Passo::seguir;
         }
-        // A link answers ENOTDIR to a folder's open that does not follow it (ELOOP on some
-        // systems): what lies there is told by opening it as itself.
-        if (errno != ENOTDIR && errno != ELOOP) {
+        // A link answers ENOTDIR to a folder's open that does not follow it, as a file does: what
+        // lies there is told by opening it as itself.
+        if (errno != ENOTDIR) {
             return e_ausencia(errno) ? Passo::sem_pasta : Passo::falhou;
         }
         const Passo resultado = ligacao_ou_nada(nome, passo);
@@ -306,15 +300,15 @@ Passo olhar_ultimo(const char* nome, Caminhada* fim, char* passo) {
 }
 
 // The folder reached, as the end needs it: a descriptor of its own (the working folder opened as
-// ".") that may be read where the folder may be, and what fstat finds of it.
+// "."), and what fstat finds of it. A folder that may not be read stays open as a path alone: it
+// cannot be locked, and whoever locks it says so.
 bool assentar_atual(struct stat* estado) {
-    if (andamento.atual == AT_FDCWD || !andamento.atual_legivel) {
-        bool legivel = true;
-        const int descritor = abrir_pasta_em(andamento.atual, ".", &legivel);
+    if (andamento.atual == AT_FDCWD) {
+        const int descritor = abrir_pasta_em(AT_FDCWD, ".");
         if (descritor < 0) {
             return false;
         }
-        mover_para(descritor, legivel);
+        mover_para(descritor);
     }
     if (andamento.estado_atual != nullptr) {
         *estado = *andamento.estado_atual;
@@ -378,7 +372,6 @@ int falhar(const Partida& de, const char* caminho, char* passo) {
 bool comecar(const Partida& de, const char* caminho) {
     andamento.atual = de.pasta;
     andamento.atual_aberto = false;
-    andamento.atual_legivel = true;
     andamento.estado_atual = de.estado;
     andamento.por_ligacoes = false;
     andamento.saltos = 0;

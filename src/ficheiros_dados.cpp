@@ -63,13 +63,15 @@ struct Conhecido {
                  // its path names the file of that identity
     bool visto;  // identidade is that of the file this run last read or wrote
     Identidade identidade;
-    timespec mudanca; // that file's time of change then: a held descriptor that shows another
-                      // was renamed, linked, removed or changed since
-    bool por_rever;   // its identity could not be read once it was in place: it is taken
-                      // from the held descriptor at the next save
-    int descritor;    // that file, held open; -1 when the run holds none
-    bool duradouro;   // this run made it durable: wrote it and synced its folder, or
-                      // synced it as it was
+    timespec mudanca;   // that file's time of change then: a held descriptor that shows another
+                        // was renamed, linked, removed or changed since
+    bool por_rever;     // its identity could not be read once it was in place: it is taken
+                        // from the held descriptor at the next save
+    bool sem_atributos; // this run gave that file no extended attribute: while its time of
+                        // change is mudanca, it holds none
+    int descritor;      // that file, held open; -1 when the run holds none
+    bool duradouro;     // this run made it durable: wrote it and synced its folder, or
+                        // synced it as it was
 };
 
 // The replacements of the data files: apart from the rest, as each is large and only a save that
@@ -95,7 +97,7 @@ struct Ficheiro {
     Gravacao gravacao;
 };
 
-constexpr Conhecido DESCONHECIDO{-1, false, {}, {}, false, -1, false};
+constexpr Conhecido DESCONHECIDO{-1, false, {}, {}, false, false, -1, false};
 
 template <size_t N>
 constexpr Ficheiro descrever(FicheiroDados dados, Tabela tabela, char (&bytes)[N]) {
@@ -177,6 +179,7 @@ void segurar(Ficheiro* ficheiro, const FicheiroAberto& origem) {
     conhecido.identidade = origem.identidade;
     conhecido.mudanca = origem.estado.st_ctim;
     conhecido.por_rever = false;
+    conhecido.sem_atributos = false;
 }
 
 // Writes into copia_feita the first free name of file.bak, file.bak.1, ... in the data folder,
@@ -201,7 +204,7 @@ bool fazer_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
     if (!nomear_copia(ficheiro)) {
         return false;
     }
-    const Modelo modelo{origem.descritor, origem.estado};
+    const Modelo modelo{origem.descritor, origem.estado, false};
     const int pasta = pasta_de_dados();
     const bool feita = copiar_ficheiro(origem.descritor, &modelo, pasta, copia_feita.nome) != 0;
     notar_copia();
@@ -385,8 +388,11 @@ bool escrever_temporario(Ficheiro* ficheiro, const Via& via) {
         }
         segurar(ficheiro, aberto);
     }
-    // The file there is the new one's model, its owner, bits and attributes kept.
-    const Modelo modelo{conhecido.descritor, via.estado};
+    // The file there is the new one's model, its owner, bits and attributes kept. One this run
+    // wrote with no attribute holds none while nothing has changed it since.
+    const Modelo modelo{conhecido.descritor, via.estado,
+                        conhecido.sem_atributos &&
+                            mesmo_tempo(via.estado.st_ctim, conhecido.mudanca)};
     if (iniciar_substituicao(&gravacao.substituicao, via.pasta, via.nome,
                              via.existe ? &modelo : nullptr) == 0) {
         avisar_falha_de_abertura(caminho_de(*ficheiro));
@@ -400,7 +406,8 @@ bool escrever_temporario(Ficheiro* ficheiro, const Via& via) {
     return true;
 }
 
-// Formats the table over the bytes known of its file: no system call.
+// Formats the table over the bytes known of its file: no system call. Bytes that change overwrite
+// the known ones in the buffer: until the new ones are in place, nothing is known of the file.
 void formatar(Ficheiro* ficheiro) {
     Gravacao& gravacao = ficheiro->gravacao;
     Escrita escrita =
@@ -408,6 +415,9 @@ void formatar(Ficheiro* ficheiro) {
     gravacao.formatada = formatar_tabela(ficheiro->tabela, &escrita);
     gravacao.tamanho = escrita.tamanho;
     gravacao.alterada = escrita.alterada || escrita.tamanho != escrita.conhecidos;
+    if (gravacao.alterada) {
+        ficheiro->conhecido.tamanho = -1;
+    }
 }
 
 // Decides whether the file must be written and, when it must, judges the way to it (nothing of it
@@ -431,7 +441,7 @@ bool preparar_gravacao(Ficheiro* ficheiro) {
     }
     gravacao.escrever = true;
     preparar_substituicao(&gravacao.substituicao);
-    // The buffer may now hold the new bytes: until they are in place, nothing is known.
+    // A file written again is known again only once its bytes are in place.
     conhecido.tamanho = -1;
     Via via{};
     if (julgar_para_gravar(ficheiro->dados, &via) == 0 || !rever_identidade(&conhecido)) {
@@ -555,6 +565,7 @@ bool renomear_gravacoes() {
             conhecido.identidade = substituicao.identidade;
             conhecido.mudanca = substituicao.estado.st_ctim;
             conhecido.por_rever = !substituicao.com_estado;
+            conhecido.sem_atributos = substituicao.sem_atributos && substituicao.com_estado;
             notar_renomeado(renomeados[k]->dados,
                             substituicao.com_estado ? &substituicao.estado : nullptr);
             if (!substituicao.com_estado && sem_estado == nullptr) {
@@ -641,13 +652,17 @@ int guardar_dados() {
         ficheiro.gravacao.escrever = false;
         ficheiro.gravacao.alterada = false;
     }
-    const bool gravado = gravar();
-    concluir_revisao(gravado);
+    bool gravado = gravar();
     // Only a file to be written had its replacement prepared.
     for (Ficheiro& ficheiro : ficheiros) {
         if (ficheiro.gravacao.escrever) {
             abandonar_substituicao(&ficheiro.gravacao.substituicao);
         }
+    }
+    // The data folder's times after the save, read once its files are in place.
+    if (concluir_revisao(gravado) == 0) {
+        avisar_falha_de_escrita(PASTA_DADOS);
+        gravado = false;
     }
     if (!gravado) {
         return 0;

@@ -540,37 +540,36 @@ void notar_renomeado(FicheiroDados ficheiro, const struct stat* renomeado) {
     if (renomeado != nullptr) {
         guardado.fim.estado = *renomeado;
     }
-    if (guardado.fim.pasta != dados.descritor || dados.descritor < 0) {
-        return;
-    }
-    RevisaoEmCurso& revisao = revisao_em_curso;
-    revisao.mudada_por_nos = true;
-    revisao.mudanca_datada = renomeado != nullptr;
-    if (renomeado != nullptr) {
-        revisao.tempo = renomeado->st_ctim;
+    if (guardado.fim.pasta == dados.descritor && dados.descritor >= 0) {
+        revisao_em_curso.mudada_por_nos = true;
     }
 }
 
 void notar_copia() {
     revisao_em_curso.mudada_por_nos = true;
-    revisao_em_curso.mudanca_datada = false;
     dados.tempos_conhecidos = false;
 }
 
-void concluir_revisao(bool completa) {
+int concluir_revisao(bool completa) {
     const RevisaoEmCurso& revisao = revisao_em_curso;
     if (!completa || dados.descritor < 0) {
         dados.tempos_conhecidos = false;
-        return;
+        return 1;
     }
     if (revisao.mudada_por_nos) {
-        // A rename sets the folder's times to the time of change it gives the file renamed.
-        dados.tempos_conhecidos = revisao.mudanca_datada;
-        dados.estado.st_mtim = revisao.tempo;
-        dados.estado.st_ctim = revisao.tempo;
+        // A folder's times after its last change are known only once read: a change a moment
+        // later may carry the same time, within the file system's clock granularity.
+        struct stat estado {};
+        dados.tempos_conhecidos = fstat(dados.descritor, &estado) == 0;
+        if (!dados.tempos_conhecidos) {
+            return 0;
+        }
+        dados.estado.st_mtim = estado.st_mtim;
+        dados.estado.st_ctim = estado.st_ctim;
     } else if (revisao.revisao == Revisao::intacta || revisao.revisao == Revisao::mudada) {
         dados.estado.st_mtim = revisao.visto.st_mtim;
         dados.estado.st_ctim = revisao.visto.st_ctim;
         dados.tempos_conhecidos = true;
     }
+    return 1;
 }

@@ -93,15 +93,15 @@ const char* texto_da_pasta(FicheiroDados ficheiro);
 int pasta_de_dados();
 
 // A data file this run has just renamed into place: renomeado is what fstat found of it right
-// after, or null when nothing was found. The way's judgement keeps it as the file there, and it
-// dates the change of its folder's names.
+// after, or null when nothing was found. The way's judgement keeps it as the file there now.
 void notar_renomeado(FicheiroDados ficheiro, const struct stat* renomeado);
 
-// A copy this run has just put in the data folder: its names changed at a time not known, and the
-// next save looks at every file.
+// A copy this run has just put in the data folder, whose names have so changed.
 void notar_copia();
 
-// Ends the save that rever_pasta_dados began: when it ended whole, having looked at every data
-// file or kept it by its descriptor, what it found of the data folder's names is what the next
-// save compares with; when it failed, the next save looks at every file again.
-void concluir_revisao(bool completa);
+// Ends the save that rever_pasta_dados began. When it ended whole, having looked at every data
+// file or kept it by its descriptor, the data folder's times are what the next save compares
+// with: read again now (fstat of the folder held) when the save changed its names, else those
+// its first look found. When it failed, the next save looks at every file again. 1, or 0 when
+// that fstat failed (errno says why): the next save then looks at every file again too.
+int concluir_revisao(bool completa);

@@ -245,6 +245,7 @@ void preparar_substituicao(Substituicao* substituicao) {
     substituicao->renomeada = false;
     substituicao->duradoura = false;
     substituicao->incompleta = false;
+    substituicao->sem_atributos = false;
 }
 
 int iniciar_substituicao(Substituicao* substituicao, int pasta, const char* nome,
@@ -263,7 +264,8 @@ int iniciar_substituicao(Substituicao* substituicao, int pasta, const char* nome
         return 0;
     }
     substituicao->descritor = descritor;
-    const Atribuicao atribuicao = dar_atributos(descritor, pasta, modelo);
+    const Atribuicao atribuicao =
+        dar_atributos(descritor, pasta, modelo, &substituicao->sem_atributos);
     if (atribuicao == Atribuicao::sem_bits) {
         abandonar_substituicao(substituicao);
         return 0;

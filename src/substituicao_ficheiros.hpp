@@ -22,8 +22,8 @@
 // How many names a numbered series has: name, name.1, ... name.999.
 constexpr int TOTAL_NOMES_NUMERADOS = 1000;
 
-// One replacement. Callers read only identidade, estado, com_estado, renomeada and duradoura,
-// and take the descriptor with tomar_descritor; the rest belongs to this module.
+// One replacement. Callers read only identidade, estado, com_estado, renomeada, duradoura and
+// sem_atributos, and take the descriptor with tomar_descritor; the rest belongs to this module.
 struct Substituicao {
     Identidade identidade;            // of the new file, once in place
     struct stat estado;               // of the new file, once in place, when com_estado
@@ -35,6 +35,7 @@ struct Substituicao {
     bool incompleta;                  // the model's attributes could not be read or given,
                                       // or the kernel would not write it out: it is never
                                       // written, synced as done, nor put in place
+    bool sem_atributos;               // it was given no extended attribute
     char nome[CAPACIDADE_NOME];       // of the file that receives the bytes, in pasta
     char temporario[CAPACIDADE_NOME]; // empty when no temporary file lies there
 };

@@ -92,9 +92,10 @@ class AtributosFicheiros : public testing::Test {
         if (descritor < 0 || pasta_aberta < 0) {
             return -1;
         }
-        const Modelo de_modelo{aberto, estado};
-        const Atribuicao resultado =
-            dar_atributos(descritor, pasta_aberta, modelo != nullptr ? &de_modelo : nullptr);
+        const Modelo de_modelo{aberto, estado, false};
+        bool sem_atributos = false;
+        const Atribuicao resultado = dar_atributos(
+            descritor, pasta_aberta, modelo != nullptr ? &de_modelo : nullptr, &sem_atributos);
         close(descritor);
         close(pasta_aberta);
         if (aberto >= 0) {
@@ -156,9 +157,10 @@ TEST_F(AtributosFicheiros, BitsThatCannotBeSetFailTheFile) {
     const int caminho = open("modelo", O_PATH | O_CLOEXEC);
     const int atual = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_GE(caminho, 0);
-    const Modelo modelo{aberto, estado};
-    EXPECT_EQ(numero(dar_atributos(caminho, atual, &modelo)), 0);
-    EXPECT_EQ(numero(dar_atributos(caminho, atual, nullptr)), 0);
+    const Modelo modelo{aberto, estado, false};
+    bool sem_atributos = false;
+    EXPECT_EQ(numero(dar_atributos(caminho, atual, &modelo, &sem_atributos)), 0);
+    EXPECT_EQ(numero(dar_atributos(caminho, atual, nullptr, &sem_atributos)), 0);
     close(caminho);
     close(aberto);
     close(atual);
@@ -179,8 +181,9 @@ TEST_F(AtributosFicheiros, AModelWhoseAttributesCannotBeReadIsNeverTakenForOneWi
     const int descritor = open("novo", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
     const int atual = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_GE(descritor, 0);
-    const Modelo modelo{so_caminho, estado};
-    EXPECT_EQ(numero(dar_atributos(descritor, atual, &modelo)), 2);
+    const Modelo modelo{so_caminho, estado, false};
+    bool sem_atributos = false;
+    EXPECT_EQ(numero(dar_atributos(descritor, atual, &modelo, &sem_atributos)), 2);
     close(descritor);
     close(atual);
     close(so_caminho);
@@ -281,6 +284,40 @@ TEST_F(AtributosFicheiros, ExtendedAttributesAreCopied) {
     EXPECT_EQ(criar_como("novo", "modelo"), 1);
     EXPECT_EQ(atributo("novo", "user.cor"), "verde");
     EXPECT_EQ(atributo("novo", "user.vazio"), "");
+}
+
+// Whether the new file was given any attribute at all is told, so that it may later stand as a
+// model known to hold none; a model known so is not listed, and gives none.
+TEST_F(AtributosFicheiros, AModelKnownToHoldNoAttributeIsNotListed) {
+    apoio::escrever_ficheiro("modelo", "");
+    pedir_atributo("modelo", "user.cor", "verde");
+    const int atual = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int aberto = open("modelo", O_RDONLY | O_CLOEXEC);
+    const struct stat estado = estado_de("modelo");
+    struct Caso {
+        const char* novo;
+        bool conhecido_sem_atributos;
+        bool com_modelo;
+        std::string cor;    // of the new file
+        bool sem_atributos; // as told
+    };
+    for (const Caso& caso : {Caso{"listado", false, true, "verde", false},
+                             Caso{"conhecido", true, true, "<nenhum>", true},
+                             Caso{"sem_modelo", false, false, "<nenhum>", true}}) {
+        const int descritor =
+            open(caso.novo, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
+        const Modelo modelo{aberto, estado, caso.conhecido_sem_atributos};
+        bool sem_atributos = !caso.sem_atributos;
+        EXPECT_EQ(numero(dar_atributos(descritor, atual, caso.com_modelo ? &modelo : nullptr,
+                                       &sem_atributos)),
+                  1)
+            << caso.novo;
+        EXPECT_EQ(sem_atributos, caso.sem_atributos) << caso.novo;
+        EXPECT_EQ(atributo(caso.novo, "user.cor"), caso.cor) << caso.novo;
+        close(descritor);
+    }
+    close(aberto);
+    close(atual);
 }
 
 // A chmod after the ACL would rewrite its mask from the group bits: the ACL comes last, whole.

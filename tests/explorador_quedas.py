@@ -129,6 +129,10 @@ class Rastro:
                 return "%s(%s)" % (nome, os.path.relpath(lido.caminho, self.disco.raiz))
             return None
         if nome == "openat":
+            # A descriptor opened as a path alone (a link read, a folder walked through) neither
+            # reads nor writes anything.
+            if "O_PATH" in argumentos[2]:
+                return None
             base = descritor(argumentos[0]).caminho
             alvo = descritor(retorno).caminho
             chave = self.chave(base, alvo) if alvo else None

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -266,6 +267,32 @@ TEST_F(FicheirosDados, AReplacedFileKeepsItsOwnerWhereTheProcessMaySetIt) {
     ASSERT_EQ(stat(PLANTAS, &estado), 0);
     EXPECT_EQ(estado.st_uid, apoio::OUTRO_UTILIZADOR);
     EXPECT_EQ(estado.st_gid, apoio::TERCEIRO_GRUPO);
+}
+
+// A file this run wrote with no attribute is the model of its next replacement without a look at
+// its attributes, for as long as nothing has changed it: an attribute or a mode another program
+// gave it since is kept.
+TEST_F(FicheirosDados, WhatAnotherProgramGaveAFileTheRunWroteIsKeptByTheNextSave) {
+    escrever("", "", "");
+    carregar();
+    preencher_exemplo();
+    ASSERT_EQ(guardar().saida, "Dados guardados com sucesso!\n");
+    if (setxattr(TAREFAS, "user.horta", "sim", 3, 0) != 0) {
+        GTEST_SKIP() << "the file system takes no user.* extended attribute";
+    }
+    ASSERT_EQ(chmod(REGAS, 0604), 0);
+    apoio::capturar_saida([] {
+        criar_tarefa("Podar", 200);
+        registrar_rega(1, 101, 300);
+    });
+    ASSERT_EQ(guardar().saida, "Dados guardados com sucesso!\n");
+    char valor[8] = "";
+    EXPECT_EQ(getxattr(TAREFAS, "user.horta", valor, sizeof valor), 3);
+    EXPECT_STREQ(valor, "sim");
+    struct stat estado {};
+    ASSERT_EQ(stat(REGAS, &estado), 0);
+    EXPECT_EQ(estado.st_mode & 07777, 0604u);
+    EXPECT_NE(apoio::ler_ficheiro(TAREFAS).find("Podar"), std::string::npos);
 }
 
 } // namespace

@@ -181,15 +181,17 @@ def referencia(programa, cenario):
             if c.papel == "operacao":
                 c.papel = "fim"
     # Before the menu, a copy's calls begin at its first name; what comes before is the start-up.
-    # It ends where the load opens its next file.
-    copiando = copiado = False
+    # It ends with the sync of its folder, after the copy is put in place (by a rename, or a hard
+    # link and the removal of the temporary name); the load's calls follow.
+    copiando = copiado = sincronizado = False
     for c in chamadas:
         if c.papel != "arranque":
             continue
-        if copiado and c.nome == "openat" and caminho_dos_dados(cenario, c.caminho):
-            copiando = copiado = False
+        if sincronizado:
+            copiando = copiado = sincronizado = False
         copiando = copiando or bool(c.caminho and ".bak" in c.caminho)
-        copiado = copiado or (copiando and c.nome.startswith("rename"))
+        sincronizado = copiado and c.nome in ("fsync", "fdatasync")
+        copiado = copiado or (copiando and (c.nome.startswith("rename") or c.nome == "linkat"))
         if not copiando:
             c.operacao = None
     # The files each save replaces: the targets of its renames.
@@ -265,6 +267,10 @@ def tipo_de(cenario, ref, chamada, falha):
         return "biblioteca"
     if chamada.nome == "flock" and falha == "EAGAIN":
         return "ocupada"
+    if chamada.papel == "arranque" and falha == "ELOOP" and _abre_o_visto(chamada):
+        return "espera"  # a link where the file just looked at was: its way is walked again
+    if _abre_pasta(chamada) and falha == "EACCES":
+        return "so_caminho"
     if falha in ("EINTR", "EAGAIN") and chamada.papel != "memoria":
         return "espera"
     if chamada.papel in ("memoria", "stdio"):
@@ -277,8 +283,6 @@ def tipo_de(cenario, ref, chamada, falha):
         return "livre"
     if chamada.nome == "fchown" and falha == "EPERM":
         return "livre"
-    if _abre_pasta(chamada) and falha == "EACCES" and chamada.papel != "arranque":
-        return "livre"  # a folder that may not be read is synced through its file system
     if falha == "ENOTSUP" and chamada.nome in CHAMADAS_ATRIBUTOS | {"fremovexattr",
                                                                      "removexattr"}:
         return "livre"
@@ -288,6 +292,15 @@ def tipo_de(cenario, ref, chamada, falha):
 
 
 def _abre_pasta(chamada):
-    """Whether the call opens a folder, as a save does to sync it."""
-    return chamada.nome in ("openat", "open") and "O_DIRECTORY" in chamada.texto
+    """Whether the call opens a folder for reading: a step of a walk, the folder at its end, or
+    the working folder for its sync."""
+    return (chamada.nome in ("openat", "open") and "O_DIRECTORY" in chamada.texto
+            and "O_PATH" not in chamada.texto)
+
+
+def _abre_o_visto(chamada):
+    """Whether the call opens, without following a link, the file that a look has just found: a
+    data file opened for its load."""
+    return (chamada.nome == "openat" and "O_NOFOLLOW" in chamada.texto
+            and not any(o in chamada.texto for o in ("O_DIRECTORY", "O_PATH", "O_CREAT")))
 

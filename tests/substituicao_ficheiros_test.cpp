@@ -50,7 +50,7 @@ class Substituicoes : public testing::Test {
         const int modelo_aberto = openat(pasta, nome, O_RDONLY | O_CLOEXEC);
         const bool existe = modelo_aberto >= 0 && fstat(modelo_aberto, &estado) == 0;
         Substituicao substituicao;
-        const Modelo modelo{modelo_aberto, estado};
+        const Modelo modelo{modelo_aberto, estado, false};
         const bool feito =
             iniciar_substituicao(&substituicao, pasta, nome, existe ? &modelo : nullptr) != 0 &&
             escrever_substituicao(&substituicao, bytes.data(), bytes.size()) != 0 &&
@@ -297,7 +297,7 @@ TEST_F(Substituicoes, ACopyIsWholeAndTakesItsModelsBits) {
     const int origem = open("original", O_RDONLY);
     struct stat estado {};
     ASSERT_EQ(fstat(origem, &estado), 0);
-    const Modelo modelo{origem, estado};
+    const Modelo modelo{origem, estado, false};
     const PastaAberta atual(".");
     EXPECT_EQ(copiar_ficheiro(origem, &modelo, *atual, "copia"), 1);
     EXPECT_EQ(apoio::ler_ficheiro("copia"), grande);
@@ -315,7 +315,7 @@ TEST_F(Substituicoes, ACopyNeverReplacesAFileAtItsName) {
     const int origem = open("original", O_RDONLY | O_CLOEXEC);
     struct stat estado {};
     EXPECT_EQ(fstat(origem, &estado), 0);
-    const Modelo modelo{origem, estado};
+    const Modelo modelo{origem, estado, false};
     const PastaAberta atual(".");
     EXPECT_EQ(copiar_ficheiro(origem, &modelo, *atual, "copia"), 0);
     close(origem);
@@ -333,7 +333,7 @@ TEST_F(Substituicoes, ACopyWhoseReadFailsStopsAndLeavesNothing) {
     ASSERT_EQ(fstat(original, &estado), 0);
     const int origem = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_GE(origem, 0);
-    const Modelo modelo{original, estado};
+    const Modelo modelo{original, estado, false};
     // A copy that tried again for ever would hang: the alarm ends the test instead.
     alarm(30);
     EXPECT_EQ(copiar_ficheiro(origem, &modelo, origem, "copia"), 0);
@@ -359,7 +359,7 @@ TEST_F(Substituicoes, AModelWhoseAttributesCannotBeReadFailsTheReplacementAndThe
         GTEST_SKIP() << "this kernel reads attributes through a descriptor open as a path alone";
     }
     ASSERT_EQ(unlink("modelo"), 0);
-    const Modelo modelo{so_caminho, estado};
+    const Modelo modelo{so_caminho, estado, false};
     const PastaAberta atual(".");
     Substituicao substituicao;
     ASSERT_EQ(iniciar_substituicao(&substituicao, *atual, "f", &modelo), 1);

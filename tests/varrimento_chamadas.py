@@ -46,6 +46,10 @@ And for each kind of point:
 - "biblioteca" (the loader's, the C library's and a sanitizer's own calls, before main and for
   memory and buffering): the program cannot answer for them, so only what every run must hold
   (a run that does not end is killed and judged as after a kill);
+- "so_caminho" (EACCES opening a folder for reading: a folder on the way that may be searched
+  but not read is walked through as a path alone): the reference run, or, where that folder
+  must be locked or synced, what a failure there gives ("arranque" before the menu, "gravacao"
+  in a save);
 - "livre" (a close of a descriptor opened only for reading, the lock's close at the end, an
   answer the program may take as given): only what every run must hold.
 
@@ -146,6 +150,14 @@ def julgar_ponto(programa, ponto, cenario, estados, ref):
             raise Mau("standard error: %s" % "\n".join(erros)[:1500])
         sucesso = saida.count(juizo.SUCESSO)
         ref_dados = estados.finais[-1][1]
+        if tipo == "so_caminho":
+            if (saida == referencia_saida and r.estado == 0
+                    and juizo.dados_de(pasta) == ref_dados):
+                tipo = "espera"
+            elif chamada.papel == "arranque":
+                tipo = "arranque"
+            else:
+                tipo = "gravacao" if chamada.operacao is not None else "livre"
         if tipo in ("espera", "saida"):
             if tipo != "saida" and saida != referencia_saida:
                 raise Mau("the output differs from the reference run's:\n%s"

@@ -213,10 +213,12 @@ def verificar_morte(programa, cenario, estados, chamada):
 
 
 def alvo_de(chamada, cenario):
-    """The Alvo of a failure of this call, or None when it breaks none."""
+    """The Alvo of a failure of this call, or None when it breaks none. A folder is synced through
+    the descriptor its lock holds: a folder's open is a step of a walk, which the sweep of every
+    call judges, not a save's sync."""
     caminho = chamada.caminho
     if caminho in cenario["pastas"]:
-        return Alvo("pasta", caminho)
+        return None if chamada.nome == "openat" else Alvo("pasta", caminho)
     m = COPIA.fullmatch(caminho)
     if m:
         return Alvo("copia", m.group(1))
