@@ -462,7 +462,7 @@ int mesmo_destino(const Caminhada& a, const Caminhada& b) {
     const bool mesmo_nome =
         a.pasta >= 0 && b.pasta >= 0 && a.estado_pasta.st_dev == b.estado_pasta.st_dev &&
         a.estado_pasta.st_ino == b.estado_pasta.st_ino && strcmp(a.nome, b.nome) == 0;
-    const bool mesmo_ficheiro = a.existe && b.existe && a.estado.st_dev == b.estado.st_dev &&
-                                a.estado.st_ino == b.estado.st_ino;
-    return mesmo_nome || mesmo_ficheiro ? 1 : 0;
+    const bool mesmo_inode = a.existe && b.existe && a.estado.st_dev == b.estado.st_dev &&
+                             a.estado.st_ino == b.estado.st_ino;
+    return mesmo_nome || mesmo_inode ? 1 : 0;
 }

@@ -592,12 +592,10 @@ bool renomear_gravacoes() {
 // The first file the save was to write, else the first data file: what a way that cannot be
 // judged fails.
 const Ficheiro& primeiro_a_escrever() {
-    for (const Ficheiro& ficheiro : ficheiros) {
-        if (ficheiro.gravacao.alterada) {
-            return ficheiro;
-        }
-    }
-    return ficheiros[0];
+    const Ficheiro* const primeiro =
+        std::find_if(std::begin(ficheiros), std::end(ficheiros),
+                     [](const Ficheiro& ficheiro) { return ficheiro.gravacao.alterada; });
+    return primeiro != std::end(ficheiros) ? *primeiro : ficheiros[0];
 }
 
 bool gravar() {

@@ -83,14 +83,12 @@ struct Julgamento {
 };
 Julgamento julgamento;
 
-// What the save under way found at the data folder, and what it changed there since.
+// What the save under way found at the data folder, and whether it changed the folder's names.
 struct RevisaoEmCurso {
     Revisao revisao;
     bool por_caminho; // the look was at the path data, not at the descriptor held
     struct stat visto;
-    bool mudada_por_nos; // this save changed the folder's names
-    bool mudanca_datada; // and tempo is the time of its last such change
-    timespec tempo;
+    bool mudada_por_nos;
 };
 RevisaoEmCurso revisao_em_curso;
 

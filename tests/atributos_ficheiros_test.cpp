@@ -170,14 +170,10 @@ TEST_F(AtributosFicheiros, BitsThatCannotBeSetFailTheFile) {
 // descriptor open as a path alone) has attributes no one can tell, and a copy without them would
 // have lost its ACL in silence.
 TEST_F(AtributosFicheiros, AModelWhoseAttributesCannotBeReadIsNeverTakenForOneWithout) {
+    EXIGIR(apoio::Requisito::atributos_cegos);
     apoio::escrever_ficheiro("modelo", "");
     const struct stat estado = estado_de("modelo");
     const int so_caminho = open("modelo", O_PATH | O_CLOEXEC);
-    char lista[64];
-    if (flistxattr(so_caminho, lista, sizeof lista) >= 0) {
-        close(so_caminho);
-        GTEST_SKIP() << "this kernel reads attributes through a descriptor open as a path alone";
-    }
     const int descritor = open("novo", O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, MODO_CRIACAO);
     const int atual = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_GE(descritor, 0);

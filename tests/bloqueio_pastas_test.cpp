@@ -95,7 +95,7 @@ TEST_F(BloqueioPastas, OneFolderReachedByTwoPathsIsLockedOnce) {
     for (const char* caminho : {"atalho", "data/../data/reais"}) {
         const int descritor = open(caminho, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         struct stat estado {};
-        ASSERT_EQ(fstat(descritor, &estado), 0);
+        EXPECT_EQ(fstat(descritor, &estado), 0);
         int bloqueada = -1;
         EXPECT_EQ(bloquear_pasta(descritor, estado, &bloqueada), Bloqueio::tomado) << caminho;
         EXPECT_EQ(bloqueada, primeira) << caminho;
@@ -141,7 +141,7 @@ TEST_F(BloqueioPastas, AFolderOpenAsAPathAloneCannotBeLocked) {
     fs::create_directory("fechada");
     const int descritor = open("fechada", O_PATH | O_DIRECTORY | O_CLOEXEC);
     struct stat estado {};
-    ASSERT_EQ(fstat(descritor, &estado), 0);
+    EXPECT_EQ(fstat(descritor, &estado), 0);
     int bloqueada = -1;
     EXPECT_EQ(bloquear_pasta(descritor, estado, &bloqueada), Bloqueio::impossivel);
     EXPECT_FALSE(aberto(descritor));

@@ -168,12 +168,12 @@ TEST(Caminhada, AWalkFromAFolderHeldLeavesItOpen) {
     fs::create_symlink("reais/regas.csv", "data/regas.csv");
     const int dados = open("data", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     struct stat estado {};
-    ASSERT_EQ(fstat(dados, &estado), 0);
+    EXPECT_EQ(fstat(dados, &estado), 0);
     const Partida partida{dados, &estado, "data"};
     for (const char* nome : {"plantas.csv", "regas.csv"}) {
         Caminhada fim{};
         char passo[CAPACIDADE_CAMINHO] = "";
-        ASSERT_EQ(caminhar(partida, nome, Alvo::ficheiro, &fim, passo), 0) << nome;
+        EXPECT_EQ(caminhar(partida, nome, Alvo::ficheiro, &fim, passo), 0) << nome;
         EXPECT_EQ(fim.pasta == dados, std::string(nome) == "plantas.csv") << nome;
         EXPECT_EQ(fim.pasta_aberta, fim.pasta != dados) << nome;
         EXPECT_STREQ(passo, std::string(nome) == "plantas.csv" ? "data" : "data/reais") << nome;

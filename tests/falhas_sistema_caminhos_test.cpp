@@ -69,6 +69,11 @@ TEST_F(FalhasSistema, ATemporaryNameThatDoesNotFitFailsTheSaveAndTouchesNothing)
         {"a path near the limit", cadeia, "plantas.csv", true},
         {"a name near the limit", "reais", nome_de(252, 'p'), false},
     };
+    const std::string falha = "Erro ao abrir data/plantas.csv para escrita\n";
+    const std::string guardado =
+        "Intervalo de rega (dias): " + std::string(GUARDADO) + MENU + SAIDA;
+    const std::string falhado =
+        "Intervalo de rega (dias): " + falha + EM_MEMORIA + MENU + falha + NAO_GUARDADO;
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
         recomecar();
@@ -82,19 +87,14 @@ TEST_F(FalhasSistema, ATemporaryNameThatDoesNotFitFailsTheSaveAndTouchesNothing)
         const auto antes = apoio::conteudo_da_pasta("data");
         const apoio::Execucao execucao = executar(std::string(NOVA_PLANTA) + "8\n");
         if (caso.guardado) {
-            EXPECT_TRUE(termina_com(execucao.saida, "Intervalo de rega (dias): " +
-                                                        std::string(GUARDADO) + MENU + SAIDA))
-                << execucao.saida;
+            EXPECT_TRUE(termina_com(execucao.saida, guardado)) << execucao.saida;
             EXPECT_EQ(execucao.estado, 0);
             EXPECT_NE(apoio::ler_ficheiro(final).find("Salsa"), std::string::npos);
             EXPECT_EQ(apoio::ler_ficheiro(final + ".t"), "do utilizador\n");
             EXPECT_EQ(apoio::conteudo_da_pasta("data").size(), antes.size());
             continue;
         }
-        const std::string falha = "Erro ao abrir data/plantas.csv para escrita\n";
-        EXPECT_TRUE(termina_com(execucao.saida, "Intervalo de rega (dias): " + falha + EM_MEMORIA +
-                                                    MENU + falha + NAO_GUARDADO))
-            << execucao.saida;
+        EXPECT_TRUE(termina_com(execucao.saida, falhado)) << execucao.saida;
         EXPECT_EQ(execucao.estado, 1);
         EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
     }

@@ -1,9 +1,10 @@
 // The program where the way to its files fails it or changes under it: a look at a path that
 // fails otherwise than by finding nothing, at start-up, at a load and at a save (made to fail
-// under strace), and a data file that a link leads elsewhere while the program waits at the
-// menu: to a device node, to another data file, into another user's folder, into a folder that
-// another running program holds. A test says at its start what it needs of the machine (strace,
-// root's rights, a device node) and is skipped where that cannot be had.
+// under strace), a data file that a link leads elsewhere while the program waits at the menu (to a
+// device node, to another data file, into another user's folder, into a folder that another
+// running program holds), and the data folder itself moved aside and replaced by a link. A test
+// says at its start what it needs of the machine (strace, root's rights, a device node) and is
+// skipped where that cannot be had.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -298,6 +299,79 @@ TEST_F(Guarda, ANewFolderOnTheWayIsLockedAndKept) {
     EXPECT_TRUE(apoio::termina_com(execucao.saida, std::string(GUARDADO) + MENU + SAIDA))
         << execucao.saida;
     EXPECT_EQ(apoio::ler_ficheiro("nova/regas.csv"), apoio::exemplo("regas.csv") + LINHA_NOVA_REGA);
+}
+
+// While the program waits at the menu, data/ is moved aside and a link to another folder put in
+// its place. The next save writes nothing in the folder moved aside, and judges the way again:
+// into a folder that another running program holds it fails, writes nothing anywhere, and the
+// program goes on (a save once the way is back writes in data/ again); into a folder of the
+// user's it goes there, every data file written, and that folder is locked while the program
+// runs.
+TEST_F(Guarda, ADataFolderMovedAsideWhileTheProgramWaitsIsJudgedAgainByTheNextSave) {
+    for (const bool ocupada : {true, false}) {
+        SCOPED_TRACE(ocupada ? "a folder another program holds" : "a folder of the user's");
+        fs::remove_all("outra");
+        fs::remove_all("de_lado");
+        recomecar();
+        fs::create_directory("outra");
+        int outro = -1;
+        if (ocupada) {
+            outro = open("outra", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_EQ(flock(outro, LOCK_EX | LOCK_NB), 0);
+        }
+        const auto exemplo = apoio::conteudo_da_pasta("data");
+        bool bloqueada = false;
+        std::map<std::string, std::string> de_lado;
+        std::map<std::string, std::string> na_outra;
+        const apoio::Execucao execucao = conversar(
+            pasta(), {{"Opcao: ",
+                       [] {
+                           fs::rename("data", "de_lado");
+                           fs::create_symlink("outra", "data");
+                       },
+                       NOVA_REGA},
+                      {ocupada ? std::string(EM_MEMORIA) + MENU : std::string(GUARDADO) + MENU,
+                       [&] {
+                           de_lado = apoio::conteudo_da_pasta("de_lado");
+                           na_outra = apoio::conteudo_da_pasta("outra");
+                           if (ocupada) {
+                               fs::remove("data");
+                               fs::rename("de_lado", "data");
+                           } else {
+                               const int nova = open("outra", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+                               bloqueada = nova >= 0 && flock(nova, LOCK_EX | LOCK_NB) != 0;
+                               close(nova);
+                           }
+                       },
+                       "8\n"}});
+        if (outro >= 0) {
+            close(outro);
+        }
+        EXPECT_EQ(de_lado, exemplo) << "the folder moved aside was written";
+        if (ocupada) {
+            EXPECT_TRUE(apoio::termina_com(execucao.saida, REGA_REGISTADA +
+                                                               sem_abrir(FICHEIRO_PLANTAS) +
+                                                               EM_MEMORIA + MENU + SAIDA))
+                << execucao.saida;
+            EXPECT_TRUE(na_outra.empty());
+            EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_REGAS),
+                      apoio::exemplo("regas.csv") + LINHA_NOVA_REGA);
+        } else {
+            EXPECT_TRUE(apoio::termina_com(execucao.saida,
+                                           REGA_REGISTADA + std::string(GUARDADO) + MENU + SAIDA))
+                << execucao.saida;
+            EXPECT_TRUE(bloqueada);
+            const std::map<std::string, std::string> esperado = {
+                {"plantas.csv", apoio::exemplo("plantas.csv")},
+                {"regas.csv", apoio::exemplo("regas.csv") + LINHA_NOVA_REGA},
+                {"tarefas.csv", apoio::exemplo("tarefas.csv")},
+            };
+            EXPECT_EQ(na_outra, esperado);
+            EXPECT_EQ(apoio::conteudo_da_pasta("outra"), esperado);
+            EXPECT_EQ(apoio::conteudo_da_pasta("de_lado"), exemplo);
+        }
+        EXPECT_EQ(execucao.estado, 0);
+    }
 }
 
 } // namespace

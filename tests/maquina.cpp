@@ -273,6 +273,20 @@ Razao sondar_chamada_visivel() {
                : "";
 }
 
+Razao sondar_atributos_cegos() {
+    const PastaDaSonda pasta;
+    const std::string ficheiro = pasta.ficheiro("cego", 0644);
+    const int so_caminho = open(ficheiro.c_str(), O_PATH | O_CLOEXEC);
+    char lista[64];
+    const bool le = so_caminho >= 0 && flistxattr(so_caminho, lista, sizeof lista) >= 0;
+    if (so_caminho >= 0) {
+        close(so_caminho);
+    }
+    return le ? "this kernel reads extended attributes through a descriptor opened as a path "
+                "alone, which then is no model whose attributes cannot be read"
+              : "";
+}
+
 Razao sondar_sh() {
     return ha_ferramenta("sh") ? "" : "needs sh, which is not on the PATH";
 }
@@ -290,8 +304,8 @@ Razao sondar_nativo() {
 Razao (*const SONDAS[])() = {
     sondar_rastreio,        sondar_dar_a_outro, sondar_ser_outro,         sondar_setpriv,
     sondar_direitos_valem,  sondar_atributos,   sondar_atributos_grandes, sondar_acl,
-    sondar_ferramentas_acl, sondar_aparelhos,   sondar_chamada_visivel,   sondar_sh,
-    sondar_nativo,
+    sondar_ferramentas_acl, sondar_aparelhos,   sondar_chamada_visivel,   sondar_atributos_cegos,
+    sondar_sh,              sondar_nativo,
 };
 constexpr size_t NUMERO_DE_SONDAS = sizeof SONDAS / sizeof SONDAS[0];
 static_assert(NUMERO_DE_SONDAS == static_cast<size_t>(Requisito::nativo) + 1,

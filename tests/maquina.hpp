@@ -26,6 +26,8 @@ enum class Requisito {
     ferramentas_acl,   // setfacl and getfacl are on the PATH
     aparelhos,         // a device node can be made in TMPDIR and opened (CAP_MKNOD, no nodev)
     chamada_visivel,   // /proc/PID/syscall shows the call a process waits in
+    atributos_cegos,   // a descriptor opened as a path alone (O_PATH) reads no extended
+                       // attribute: a model whose attributes cannot be read
     sh,                // sh is on the PATH, to run the commands a text gives
     nativo,            // the program runs natively, not under a user-mode emulator
 };

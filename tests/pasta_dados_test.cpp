@@ -265,12 +265,16 @@ TEST_F(PastaDados, ASaveEndsInTheFolderItJudgedAndTheNextJudgesTheWayAgain) {
               (std::map<std::string, std::string>{{"regas.csv", "novo\n"}}));
     EXPECT_TRUE(apoio::conteudo_da_pasta("outra").empty());
 
+    // Closed before any assertion can end the test; a lock taken implies it opened.
     const int outro = open("outra", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_EQ(flock(outro, LOCK_EX | LOCK_NB), 0);
-    EXPECT_EQ(rever_pasta_dados(true), Revisao::outra);
-    EXPECT_EQ(julgar_para_gravar(FICHEIRO_REGAS, &via), 0);
+    const int tomado = flock(outro, LOCK_EX | LOCK_NB);
+    const Revisao revisao = rever_pasta_dados(true);
+    const int julgado = julgar_para_gravar(FICHEIRO_REGAS, &via);
     concluir_revisao(false);
     close(outro);
+    ASSERT_EQ(tomado, 0);
+    EXPECT_EQ(revisao, Revisao::outra);
+    EXPECT_EQ(julgado, 0);
 
     rever_pasta_dados(true);
     ASSERT_EQ(julgar_para_gravar(FICHEIRO_REGAS, &via), 1);

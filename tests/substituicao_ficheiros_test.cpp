@@ -13,7 +13,6 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 #include <vector>
 
@@ -330,7 +329,7 @@ TEST_F(Substituicoes, ACopyWhoseReadFailsStopsAndLeavesNothing) {
     apoio::escrever_ficheiro("original", "bytes\n");
     const int original = open("original", O_RDONLY | O_CLOEXEC);
     struct stat estado {};
-    ASSERT_EQ(fstat(original, &estado), 0);
+    EXPECT_EQ(fstat(original, &estado), 0);
     const int origem = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_GE(origem, 0);
     const Modelo modelo{original, estado, false};
@@ -348,21 +347,17 @@ TEST_F(Substituicoes, ACopyWhoseReadFailsStopsAndLeavesNothing) {
 // neither a replacement nor a copy may go on as if it had none, and neither leaves anything
 // behind.
 TEST_F(Substituicoes, AModelWhoseAttributesCannotBeReadFailsTheReplacementAndTheCopy) {
+    EXIGIR(apoio::Requisito::atributos_cegos);
     apoio::escrever_ficheiro("f", "antigo");
     apoio::escrever_ficheiro("modelo", "");
     const int so_caminho = open("modelo", O_PATH | O_CLOEXEC);
     struct stat estado {};
-    ASSERT_EQ(fstat(so_caminho, &estado), 0);
-    char lista[64];
-    if (flistxattr(so_caminho, lista, sizeof lista) >= 0) {
-        close(so_caminho);
-        GTEST_SKIP() << "this kernel reads attributes through a descriptor open as a path alone";
-    }
-    ASSERT_EQ(unlink("modelo"), 0);
+    EXPECT_EQ(fstat(so_caminho, &estado), 0);
+    EXPECT_EQ(unlink("modelo"), 0);
     const Modelo modelo{so_caminho, estado, false};
     const PastaAberta atual(".");
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, *atual, "f", &modelo), 1);
+    EXPECT_EQ(iniciar_substituicao(&substituicao, *atual, "f", &modelo), 1);
     EXPECT_EQ(escrever_substituicao(&substituicao, "", 0), 0);
     EXPECT_EQ(escrever_substituicao(&substituicao, "novo", 4), 0);
     EXPECT_EQ(sincronizar_substituicao(&substituicao), 0);
