@@ -153,8 +153,17 @@ void mover_para(int descritor) {
     andamento.estado_atual = nullptr;
 }
 
+// The root, as this process sees it, for an absolute target. Reached by its name in /proc, which
+// an emulator's prefix for the guest's own files never holds: qemu-user (-L) takes "/" itself for
+// that prefix, and would walk the target there. Without /proc, "/" is the root.
 bool ir_para_raiz() {
-    const int raiz = abrir_pasta_em(AT_FDCWD, "/");
+    int raiz = abrir_em(AT_FDCWD, "/proc/self/root", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (raiz < 0 && errno == EACCES) {
+        raiz = abrir_em(AT_FDCWD, "/proc/self/root", O_PATH | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (raiz < 0 && e_ausencia(errno)) {
+        raiz = abrir_pasta_em(AT_FDCWD, "/");
+    }
     if (raiz < 0) {
         return false;
     }

@@ -599,12 +599,10 @@ const Ficheiro& primeiro_a_escrever() {
 }
 
 bool gravar() {
-    bool alguma_alterada = false;
     for (Ficheiro& ficheiro : ficheiros) {
         formatar(&ficheiro);
-        alguma_alterada = alguma_alterada || ficheiro.gravacao.alterada;
     }
-    if (rever_pasta_dados(alguma_alterada) == Revisao::falhou) {
+    if (rever_pasta_dados() == Revisao::falhou) {
         avisar_falha_de_abertura(caminho_de(primeiro_a_escrever()));
         return false;
     }

@@ -86,7 +86,6 @@ Julgamento julgamento;
 // What the save under way found at the data folder, and whether it changed the folder's names.
 struct RevisaoEmCurso {
     Revisao revisao;
-    bool por_caminho; // the look was at the path data, not at the descriptor held
     struct stat visto;
     bool mudada_por_nos;
 };
@@ -252,24 +251,18 @@ bool nome_simples(int indice) {
            strcmp(guardado.fim.nome, nome_em_dados(indice)) == 0;
 }
 
-// The save's look at the data folder: at its path (whose way it judges: the folder the run
-// holds, a folder, ours), or at the descriptor held (which a rename or a removal would show).
-Revisao olhar_pasta_de_dados(bool por_caminho, struct stat* visto) {
+// The save's look at the data folder's path: whose way it judges (the folder the run holds, a
+// folder, ours), and whether its names are as the run last knew them.
+Revisao olhar_pasta_de_dados(struct stat* visto) {
     if (!dados.julgada || dados.descritor < 0) {
         return Revisao::outra;
     }
-    if (por_caminho) {
-        if (sem_interrupcoes(
-                [&] { return fstatat(AT_FDCWD, PASTA_DADOS, visto, AT_SYMLINK_NOFOLLOW); }) != 0) {
-            return e_ausencia(errno) ? Revisao::outra : Revisao::falhou;
-        }
-        if (!S_ISDIR(visto->st_mode) || !mesma_pasta(*visto, dados.estado) ||
-            de_outro_utilizador(*visto)) {
-            return Revisao::outra;
-        }
-    } else if (fstat(dados.descritor, visto) != 0) {
-        return Revisao::falhou;
-    } else if (visto->st_nlink == 0) {
+    if (sem_interrupcoes(
+            [&] { return fstatat(AT_FDCWD, PASTA_DADOS, visto, AT_SYMLINK_NOFOLLOW); }) != 0) {
+        return e_ausencia(errno) ? Revisao::outra : Revisao::falhou;
+    }
+    if (!S_ISDIR(visto->st_mode) || !mesma_pasta(*visto, dados.estado) ||
+        de_outro_utilizador(*visto)) {
         return Revisao::outra;
     }
     const bool intacta = dados.tempos_conhecidos &&
@@ -472,11 +465,10 @@ Abertura abrir_dados(FicheiroDados ficheiro, FicheiroAberto* aberto) {
     return Abertura::ilegivel;
 }
 
-Revisao rever_pasta_dados(bool por_caminho) {
+Revisao rever_pasta_dados() {
     RevisaoEmCurso& revisao = revisao_em_curso;
     revisao = RevisaoEmCurso{};
-    revisao.por_caminho = por_caminho;
-    revisao.revisao = olhar_pasta_de_dados(por_caminho, &revisao.visto);
+    revisao.revisao = olhar_pasta_de_dados(&revisao.visto);
     return revisao.revisao;
 }
 
@@ -485,15 +477,7 @@ bool sem_olhar(FicheiroDados ficheiro) {
 }
 
 int julgar_para_gravar(FicheiroDados ficheiro, Via* via) {
-    RevisaoEmCurso& revisao = revisao_em_curso;
-    // The way to the data folder is judged by its path once a save: a save that set out to write
-    // nothing looked at it through its descriptor alone.
-    if ((revisao.revisao == Revisao::intacta || revisao.revisao == Revisao::mudada) &&
-        !revisao.por_caminho) {
-        struct stat visto {};
-        revisao.revisao = olhar_pasta_de_dados(true, &visto);
-        revisao.por_caminho = true;
-    }
+    const RevisaoEmCurso& revisao = revisao_em_curso;
     if (revisao.revisao == Revisao::falhou) {
         return 0;
     }

@@ -53,11 +53,13 @@ enum class Revisao {
     falhou,  // the look failed (errno says why): no way can be judged
 };
 
-// Starts a save: looks at the data folder once, by its path when the save is about to write a
-// file (so that the way to it is judged, and every file written in it through the folder held),
-// else through the descriptor held (no path looked at). Revisao::intacta needs that the run last
-// knew the folder's times.
-Revisao rever_pasta_dados(bool por_caminho);
+// Starts a save: looks once at the data folder's path, which judges the way to it (the folder the
+// run holds, a folder, ours: every file a save writes in it is then judged by its name there, and
+// written through the folder held) and tells whether a save that writes nothing may take its
+// files by their held descriptors. Revisao::intacta needs that the run last knew the folder's
+// times. Even a save that writes nothing looks: a folder moved aside during an earlier save keeps
+// the descriptor the run holds unchanged, and the path would name another folder unseen.
+Revisao rever_pasta_dados();
 
 // Whether the save that rever_pasta_dados began may take this data file for unchanged by its
 // held descriptor alone, with no look at a path: the data folder is intacta, and the file's way

@@ -191,14 +191,17 @@ TEST_F(PastaDados, ASaveWritesOnlyThroughAWayTheStartUpWouldHaveTaken) {
          {0},
          nullptr},
     };
-    for (const bool por_caminho : {true, false}) {
+    // Judged by a look at the name in the data folder held, or by the path walked again.
+    for (const bool revisto : {true, false}) {
         for (const CasoGuarda& caso : casos) {
-            SCOPED_TRACE(std::string(caso.nome) + (por_caminho ? "" : ", the folder unlooked"));
+            SCOPED_TRACE(std::string(caso.nome) + (revisto ? "" : ", the path walked again"));
             fs::remove_all("data");
             fs::create_directory("data");
             ASSERT_EQ(apoio::capturar(abrir_pasta_dados), apoio::sucesso(""));
             caso.mudar();
-            rever_pasta_dados(por_caminho);
+            if (revisto) {
+                rever_pasta_dados();
+            }
             for (size_t i = 0; i < caso.julgados.size(); ++i) {
                 Via via{};
                 EXPECT_EQ(
@@ -227,7 +230,7 @@ TEST_F(PastaDados, ANewFolderOnTheWayIsLockedOrRefused) {
     ASSERT_EQ(flock(outro, LOCK_EX | LOCK_NB), 0);
     fs::create_symlink("../livre/regas.csv", "data/regas.csv");
     fs::create_symlink("../ocupada/tarefas.csv", "data/tarefas.csv");
-    rever_pasta_dados(true);
+    rever_pasta_dados();
     Via via{};
     EXPECT_EQ(julgar_para_gravar(FICHEIRO_REGAS, &via), 1);
     EXPECT_EQ(via.pasta, pasta_de(FICHEIRO_REGAS));
@@ -249,7 +252,7 @@ TEST_F(PastaDados, ASaveEndsInTheFolderItJudgedAndTheNextJudgesTheWayAgain) {
     apoio::escrever_ficheiro("data/regas.csv", "antigo\n");
     fs::create_directory("outra");
     ASSERT_EQ(apoio::capturar(abrir_pasta_dados), apoio::sucesso(""));
-    rever_pasta_dados(true);
+    rever_pasta_dados();
     Via via{};
     ASSERT_EQ(julgar_para_gravar(FICHEIRO_REGAS, &via), 1);
     fs::rename("data", "de_lado");
@@ -268,7 +271,7 @@ TEST_F(PastaDados, ASaveEndsInTheFolderItJudgedAndTheNextJudgesTheWayAgain) {
     // Closed before any assertion can end the test; a lock taken implies it opened.
     const int outro = open("outra", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int tomado = flock(outro, LOCK_EX | LOCK_NB);
-    const Revisao revisao = rever_pasta_dados(true);
+    const Revisao revisao = rever_pasta_dados();
     const int julgado = julgar_para_gravar(FICHEIRO_REGAS, &via);
     concluir_revisao(false);
     close(outro);
@@ -276,7 +279,7 @@ TEST_F(PastaDados, ASaveEndsInTheFolderItJudgedAndTheNextJudgesTheWayAgain) {
     EXPECT_EQ(revisao, Revisao::outra);
     EXPECT_EQ(julgado, 0);
 
-    rever_pasta_dados(true);
+    rever_pasta_dados();
     ASSERT_EQ(julgar_para_gravar(FICHEIRO_REGAS, &via), 1);
     EXPECT_EQ(via.pasta, pasta_de_dados());
     EXPECT_FALSE(via.existe);
