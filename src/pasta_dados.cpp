@@ -180,12 +180,14 @@ bool tomar_pasta_de_dados(Caminhada* pasta, const char* texto) {
     if (prender(pasta) != Bloqueio::tomado) {
         return false;
     }
-    if (pasta->pasta != dados.descritor || !dados.julgada) {
-        dados.tempos_conhecidos = false;
+    // The folder held already keeps the times the run knows of its names.
+    if (dados.julgada && pasta->pasta == dados.descritor) {
+        return true;
     }
     dados.julgada = true;
     dados.descritor = pasta->pasta;
     dados.estado = pasta->estado_pasta;
+    dados.tempos_conhecidos = false;
     copiar_texto_de(dados.texto, texto);
     return true;
 }
