@@ -132,7 +132,6 @@ void dar_ao_outro_utilizador(const std::string& pasta);
 // Whether setfacl and getfacl are on the PATH.
 bool ha_acl();
 
-
 // The file's ACL as getfacl shows it, with numeric identifiers.
 std::string ler_acl(const std::string& caminho);
 

@@ -285,6 +285,7 @@ TEST_F(AtributosFicheiros, ExtendedAttributesAreCopied) {
 // Whether the new file was given any attribute at all is told, so that it may later stand as a
 // model known to hold none; a model known so is not listed, and gives none.
 TEST_F(AtributosFicheiros, AModelKnownToHoldNoAttributeIsNotListed) {
+    EXIGIR(Requisito::atributos);
     apoio::escrever_ficheiro("modelo", "");
     pedir_atributo("modelo", "user.cor", "verde");
     const int atual = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -273,13 +273,12 @@ TEST_F(FicheirosDados, AReplacedFileKeepsItsOwnerWhereTheProcessMaySetIt) {
 // its attributes, for as long as nothing has changed it: an attribute or a mode another program
 // gave it since is kept.
 TEST_F(FicheirosDados, WhatAnotherProgramGaveAFileTheRunWroteIsKeptByTheNextSave) {
+    EXIGIR(Requisito::atributos);
     escrever("", "", "");
     carregar();
     preencher_exemplo();
     ASSERT_EQ(guardar().saida, "Dados guardados com sucesso!\n");
-    if (setxattr(TAREFAS, "user.horta", "sim", 3, 0) != 0) {
-        GTEST_SKIP() << "the file system takes no user.* extended attribute";
-    }
+    ASSERT_EQ(setxattr(TAREFAS, "user.horta", "sim", 3, 0), 0) << strerror(errno);
     ASSERT_EQ(chmod(REGAS, 0604), 0);
     apoio::capturar_saida([] {
         criar_tarefa("Podar", 200);

@@ -302,10 +302,20 @@ Razao sondar_nativo() {
 
 // Every probe, in the order of Requisito.
 Razao (*const SONDAS[])() = {
-    sondar_rastreio,        sondar_dar_a_outro, sondar_ser_outro,         sondar_setpriv,
-    sondar_direitos_valem,  sondar_atributos,   sondar_atributos_grandes, sondar_acl,
-    sondar_ferramentas_acl, sondar_aparelhos,   sondar_chamada_visivel,   sondar_atributos_cegos,
-    sondar_sh,              sondar_nativo,
+    sondar_rastreio,
+    sondar_dar_a_outro,
+    sondar_ser_outro,
+    sondar_setpriv,
+    sondar_direitos_valem,
+    sondar_atributos,
+    sondar_atributos_grandes,
+    sondar_acl,
+    sondar_ferramentas_acl,
+    sondar_aparelhos,
+    sondar_chamada_visivel,
+    sondar_atributos_cegos,
+    sondar_sh,
+    sondar_nativo,
 };
 constexpr size_t NUMERO_DE_SONDAS = sizeof SONDAS / sizeof SONDAS[0];
 static_assert(NUMERO_DE_SONDAS == static_cast<size_t>(Requisito::nativo) + 1,
