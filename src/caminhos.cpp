@@ -399,10 +399,13 @@ Identidade identidade_de(const struct stat& estado) {
 
 int identidades_iguais(const Identidade& a, const Identidade& b) {
     return mesmo_ficheiro(a, b) != 0 && a.tamanho == b.tamanho &&
-                   a.modificacao.tv_sec == b.modificacao.tv_sec &&
-                   a.modificacao.tv_nsec == b.modificacao.tv_nsec
+                   mesmo_tempo(a.modificacao, b.modificacao)
                ? 1
                : 0;
+}
+
+bool mesmo_tempo(const timespec& a, const timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 int mesmo_ficheiro(const Identidade& a, const Identidade& b) {

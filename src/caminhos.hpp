@@ -30,6 +30,9 @@ int identidades_iguais(const Identidade& a, const Identidade& b);
 // 1 when both identify the same file, whatever its size and time: the same device and inode.
 int mesmo_ficheiro(const Identidade& a, const Identidade& b);
 
+// Whether two times a file system gave are the same to the nanosecond.
+bool mesmo_tempo(const timespec& a, const timespec& b);
+
 // What a walk ends at: the file that the path's last name names in its folder, or a folder,
 // opened itself.
 enum class Alvo { ficheiro, pasta };

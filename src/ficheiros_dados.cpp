@@ -314,10 +314,6 @@ bool carregar_ficheiro(Ficheiro* ficheiro) {
     return true;
 }
 
-bool mesmo_tempo(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // The identity of a file put in place whose fstat failed then, read now from its held
 // descriptor. False when it cannot be.
 bool rever_identidade(Conhecido* conhecido) {

@@ -95,10 +95,6 @@ bool mesma_pasta(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool mesmo_tempo(const timespec& a, const timespec& b) {
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // The walk of a data path from the data folder, as its own walk reached it. Nothing there when
 // there is no data folder.
 int caminhar_ficheiro(int indice, Caminhada* fim, char* passo) {
