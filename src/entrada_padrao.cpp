@@ -1,10 +1,13 @@
 // entrada_padrao: standard input through one buffer of the program's own.
 //
-// Every read of descriptor 0 is preceded by a ppoll with the session's end signals let through:
-// the signals are blocked everywhere else, so one that arrives while the program works waits
-// until here, and one that arrives here ends the wait. A read that answers "try again" (an input
-// left non-blocking by another program) or is interrupted goes back to the wait; only a byte, the
-// end of the input, a failure or a signal ends it.
+// The signals that end a session are not blocked while the program works: the record of one is
+// looked at before each answer and each refill, so nothing the input still holds is taken after
+// it. The one wait that must not miss a signal, a ppoll once the buffer is empty, blocks them from
+// its look at the record until ppoll lets them through; the read after it runs with them
+// unblocked, so that one that comes while a read sleeps (or while the terminal keeps a background
+// job's read stopped) interrupts it. A read that answers "try again" (an input left non-blocking
+// by another program) or is interrupted otherwise goes back to the wait; only a byte, the end of
+// the input, a failure or a signal ends it.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -32,22 +35,43 @@ FimEntrada parada = FimEntrada::nenhum;
 // The end of the input, or of a wait: a signal that came with it counts first, so that a hung-up
 // terminal's end is taken for the signal that came with it.
 void parar(FimEntrada motivo) {
-    recolher_sinais();
     parada = sinal_recebido() != 0 ? FimEntrada::sinal : motivo;
+}
+
+// Stops the input once a signal that ends the session has arrived: what is left unread is never
+// taken. True when it stopped so.
+bool parar_por_sinal() {
+    if (sinal_recebido() == 0) {
+        return false;
+    }
+    parada = FimEntrada::sinal;
+    posicao = 0;
+    fim = 0;
+    return true;
+}
+
+// Sleeps until descriptor 0 can be read or a signal that ends the session arrives. Answers as
+// ppoll does; 0 at once when a signal had come before the wait.
+int esperar_entrada(pollfd* pedido) {
+    suster_sinais();
+    const int resposta = sinal_recebido() != 0 ? 0 : ppoll(pedido, 1, nullptr, mascara_de_espera());
+    const int erro = errno;
+    soltar_sinais();
+    errno = erro;
+    return resposta;
 }
 
 // Fills the buffer anew once every byte of it has been taken. False when the input stops.
 bool encher_bloco() {
-    if (parada != FimEntrada::nenhum) {
-        return false;
-    }
-    for (;;) {
+    while (parada == FimEntrada::nenhum && !parar_por_sinal()) {
         pollfd pedido{STDIN_FILENO, POLLIN, 0};
-        if (ppoll(&pedido, 1, nullptr, mascara_de_espera()) < 0) {
-            if (errno == EINTR && sinal_recebido() == 0) {
-                continue;
+        if (esperar_entrada(&pedido) < 0) {
+            if (errno != EINTR) {
+                parar(FimEntrada::erro);
             }
-            parar(errno == EINTR ? FimEntrada::sinal : FimEntrada::erro);
+            continue;
+        }
+        if (parar_por_sinal()) {
             return false;
         }
         const ssize_t lidos = read(STDIN_FILENO, bloco, sizeof bloco);
@@ -60,13 +84,11 @@ bool encher_bloco() {
             // A terminal hung up answers the wait with an error and every read after it with an
             // end; a read already waiting when it hung up failed with EIO. Either is a failure.
             parar((pedido.revents & POLLERR) != 0 ? FimEntrada::erro : FimEntrada::fim);
-            return false;
-        }
-        if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             parar(FimEntrada::erro);
-            return false;
         }
     }
+    return false;
 }
 
 } // namespace
@@ -77,15 +99,9 @@ void abrir_entrada_padrao() {
     parada = FimEntrada::nenhum;
 }
 
-void comecar_comando() {
-    if (parada == FimEntrada::nenhum && posicao < fim) {
-        recolher_sinais();
-        if (sinal_recebido() != 0) {
-            // What is left unread is never taken: the input ends here.
-            parada = FimEntrada::sinal;
-            posicao = 0;
-            fim = 0;
-        }
+void comecar_resposta() {
+    if (parada == FimEntrada::nenhum) {
+        parar_por_sinal();
     }
 }
 

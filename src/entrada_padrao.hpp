@@ -1,6 +1,6 @@
 // entrada_padrao: standard input, read through one buffer of the program's own, so that what one
-// read leaves unread is where the next one begins, and so that the program knows when a read
-// would wait: it waits only with the signals that end a session let through.
+// read leaves unread is where the next one begins, and so that a signal that ends the session
+// stops it at the next read of an answer, whatever the buffer or the descriptor still holds.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -17,14 +17,14 @@ enum class FimEntrada {
 // Starts reading standard input afresh: what the buffer held and any end met are forgotten.
 void abrir_entrada_padrao();
 
-// Begins a command: when a signal that ends the session has arrived, the input stops here, as if
-// it had ended, though bytes are still waiting in the buffer. (A command's answers that are
-// already there are taken without a look: the command under way finishes. A wait for more input
-// lets the signal through itself.)
-void comecar_comando();
+// Begins the read of an answer: once a signal that ends the session has arrived, the input stops
+// here, as if it had ended, though bytes are still waiting in the buffer or the descriptor. The
+// buffer is refilled only after the same look, so an endless line stops too.
+void comecar_resposta();
 
 // The next byte, or EOF once the input stops (como_parou_entrada says why). A pause in a
-// non-blocking input, or an interrupted read, is waited out, never taken for an end.
+// non-blocking input, or a read interrupted by anything but a signal that ends the session, is
+// waited out, never taken for an end.
 int tomar_da_entrada();
 
 // Gives back the byte that tomar_da_entrada returned last; nothing after EOF.

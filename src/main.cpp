@@ -2,9 +2,11 @@
 //
 // The menu judges no answer: every operation prints its own confirmation or refusal. It only
 // tells a number from no number, and the end of the input, which leaves as option 8 does. A
-// signal that ends the session (SIGHUP, SIGINT, SIGTERM) is taken as the end of the input: at
-// once while the program waits for an answer, else at the next menu, once the command under way
-// and its save are done. The program then ends by that signal.
+// signal that ends the session (SIGHUP, SIGINT, SIGTERM) is taken as the end of the input at the
+// next read of an answer: at once while the program waits for one, else once the command under
+// way and its save are done. An answer it cuts short is dropped with its command. The program then
+// ends by that signal. Before the first menu, such a signal ends the program at once, saving
+// nothing: the tables are not whole yet.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -180,7 +182,6 @@ int executar_menu() {
     for (;;) {
         fputs(MENU, stdout);
         fputs("Opcao: ", stdout);
-        comecar_comando();
         int opcao = 0;
         const Leitura leitura = ler_numero_da_entrada(&opcao);
         if (leitura != Leitura::fim) {
@@ -207,9 +208,9 @@ int executar_menu() {
     }
 }
 
-// Every way out of main: standard output is written out, and a signal that ends the session,
-// recorded or still held back, ends the program by its default action, so that whoever started
-// the program sees that signal.
+// Every way out of main: standard output is written out, and a signal that ends the session, once
+// recorded, ends the program by its default action, so that whoever started the program sees
+// that signal.
 int terminar(int estado) {
     fflush(stdout);
     terminar_pelo_sinal();
@@ -226,7 +227,7 @@ int main() {
     // a temporary file left behind.
     signal(SIGXFSZ, SIG_IGN);
     abrir_saida_padrao();
-    reter_sinais();
+    vigiar_sinais();
     abrir_entrada_padrao();
     if (abrir_pasta_dados() == 0) {
         return terminar(1);
@@ -235,7 +236,8 @@ int main() {
     inicializar_regas();
     inicializar_tarefas();
     int estado = 1;
-    if (carregar_dados() != 0) {
+    if (carregar_dados() != 0 && !arranque_interrompido()) {
+        comecar_dialogo();
         estado = executar_menu();
     }
     fechar_pasta_dados();

@@ -1,16 +1,15 @@
-// sinais_sessao: the signals that end a session, held back while the program works.
+// sinais_sessao: the signals that end a session, recorded whenever they arrive.
 //
-// The handler only records the signal. The signals are blocked everywhere but in the wait for
-// input (a ppoll with mascara_de_espera), so a command and its save always finish, and a signal
-// sent before the wait began is delivered as the wait begins: none is lost between a look at the
-// record and the wait.
+// The handler only records the signal. The signals are never blocked while the program works, so
+// that nothing (an input that is always ready, a read that the terminal stopped) can hold one
+// back; those who must stop for one look at the record: the input at each answer and before each
+// wait, the start-up at each block it reads or copies. Only the wait for input blocks them, from
+// its look at the record until ppoll lets them through, so that none is lost between the two.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
 #include "sinais_sessao.hpp"
-
-#include <poll.h>
 
 namespace {
 
@@ -18,10 +17,11 @@ constexpr int SINAIS[] = {SIGHUP, SIGINT, SIGTERM};
 constexpr int TOTAL_SINAIS = sizeof SINAIS / sizeof SINAIS[0];
 
 volatile sig_atomic_t recebido = 0;
+bool a_arrancar = false;
 
 struct sigaction anteriores[TOTAL_SINAIS];
 sigset_t mascara_anterior;
-sigset_t retidos;
+sigset_t vigiados; // the three, but those the program was started with ignored
 sigset_t espera;
 
 extern "C" void registar_sinal(int sinal) {
@@ -30,28 +30,27 @@ extern "C" void registar_sinal(int sinal) {
     }
 }
 
-// Gives each held signal the action accao and takes it out of the mask.
-void soltar_sinais(void (*accao)(int)) {
+// Gives each watched signal the action accao.
+void dar_accao(void (*accao)(int)) {
     struct sigaction padrao {};
     padrao.sa_handler = accao;
     sigemptyset(&padrao.sa_mask);
     for (const int sinal : SINAIS) {
-        if (sigismember(&retidos, sinal) == 1) {
+        if (sigismember(&vigiados, sinal) == 1) {
             sigaction(sinal, &padrao, nullptr);
         }
     }
-    sigprocmask(SIG_UNBLOCK, &retidos, nullptr);
 }
 
 } // namespace
 
-void reter_sinais() {
+void vigiar_sinais() {
     recebido = 0;
-    sigemptyset(&retidos);
-    sigprocmask(SIG_SETMASK, nullptr, &mascara_anterior);
+    a_arrancar = true;
+    sigemptyset(&vigiados);
     struct sigaction registo {};
     registo.sa_handler = registar_sinal;
-    // While one is handled the others wait: the record is written once.
+    // While one is handled the others wait: the record is written once. No SA_RESTART.
     sigemptyset(&registo.sa_mask);
     for (const int sinal : SINAIS) {
         sigaddset(&registo.sa_mask, sinal);
@@ -59,51 +58,63 @@ void reter_sinais() {
     for (int i = 0; i < TOTAL_SINAIS; ++i) {
         sigaction(SINAIS[i], nullptr, &anteriores[i]);
         if (anteriores[i].sa_handler != SIG_IGN) {
-            sigaddset(&retidos, SINAIS[i]);
+            sigaddset(&vigiados, SINAIS[i]);
         }
     }
-    sigprocmask(SIG_BLOCK, &retidos, nullptr);
     for (int i = 0; i < TOTAL_SINAIS; ++i) {
-        if (sigismember(&retidos, SINAIS[i]) == 1) {
+        if (sigismember(&vigiados, SINAIS[i]) == 1) {
             sigaction(SINAIS[i], &registo, nullptr);
         }
     }
+    // A mask inherited with them blocked would hold them back for the whole run.
+    sigprocmask(SIG_UNBLOCK, &vigiados, &mascara_anterior);
     espera = mascara_anterior;
     for (const int sinal : SINAIS) {
-        if (sigismember(&retidos, sinal) == 1) {
+        if (sigismember(&vigiados, sinal) == 1) {
             sigdelset(&espera, sinal);
         }
     }
-}
-
-const sigset_t* mascara_de_espera() {
-    return &espera;
-}
-
-void recolher_sinais() {
-    const timespec agora{0, 0};
-    ppoll(nullptr, 0, &agora, &espera);
 }
 
 int sinal_recebido() {
     return recebido;
 }
 
+bool arranque_interrompido() {
+    return a_arrancar && recebido != 0;
+}
+
+void comecar_dialogo() {
+    a_arrancar = false;
+}
+
+void suster_sinais() {
+    sigprocmask(SIG_BLOCK, &vigiados, nullptr);
+}
+
+void soltar_sinais() {
+    sigprocmask(SIG_UNBLOCK, &vigiados, nullptr);
+}
+
+const sigset_t* mascara_de_espera() {
+    return &espera;
+}
+
 void ceder_aos_sinais() {
-    soltar_sinais(SIG_DFL);
+    dar_accao(SIG_DFL);
 }
 
 void terminar_pelo_sinal() {
-    recolher_sinais();
     const int sinal = recebido;
     if (sinal != 0) {
-        soltar_sinais(SIG_DFL);
+        dar_accao(SIG_DFL);
         raise(sinal);
     }
     for (int i = 0; i < TOTAL_SINAIS; ++i) {
-        if (sigismember(&retidos, SINAIS[i]) == 1) {
+        if (sigismember(&vigiados, SINAIS[i]) == 1) {
             sigaction(SINAIS[i], &anteriores[i], nullptr);
         }
     }
     sigprocmask(SIG_SETMASK, &mascara_anterior, nullptr);
+    a_arrancar = false;
 }

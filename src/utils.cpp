@@ -55,10 +55,18 @@ void devolver(FonteTexto* fonte, int c) {
     }
 }
 
-// Every read of standard input begins here. A prompt has no newline: it must be on the screen
-// before the program waits for the answer.
+// Every read of an answer begins here. A prompt has no newline: it must be on the screen before
+// the program waits for the answer. A signal that ends the session stops the input here.
 void preparar_leitura() {
     fflush(stdout);
+    comecar_resposta();
+}
+
+// Whether standard input stopped otherwise than at its true end: a signal or a failed read. An
+// answer that such a stop cuts short is no answer: it might have gone on.
+bool entrada_interrompida() {
+    const FimEntrada parada = como_parou_entrada();
+    return parada == FimEntrada::sinal || parada == FimEntrada::erro;
 }
 
 // The pattern "%d/%d/%d": returns how many of day, month and year it yielded, in that order.
@@ -135,7 +143,10 @@ int data_para_timestamp(const char* texto) {
 Leitura ler_numero_da_entrada(int* valor) {
     preparar_leitura();
     FonteEntrada fonte;
-    return ler_numero_de(&fonte, valor);
+    const Leitura leitura = ler_numero_de(&fonte, valor);
+    // A scan that ends at a byte leaves the input going: one that stopped it met the stop in the
+    // middle of its answer (its digits, its sign) or before it.
+    return entrada_interrompida() ? Leitura::fim : leitura;
 }
 
 int ler_inteiro(const char* prompt) {
@@ -159,9 +170,9 @@ int ler_string(const char* prompt, char* buffer, int capacidade) {
         return 1;
     }
     const int lidos = ler_linha_da_entrada(buffer, capacidade - 1);
-    // As fgets: a line that a failed read cuts short is no answer; one that the end cuts is.
+    // A line that a signal or a failed read cuts short is no answer; one that the end cuts is.
     const bool cortada = lidos > 0 && lidos < capacidade - 1 && buffer[lidos - 1] != '\n';
-    if (lidos == 0 || (cortada && como_parou_entrada() == FimEntrada::erro)) {
+    if (lidos == 0 || (cortada && entrada_interrompida())) {
         buffer[0] = '\0';
         return 0;
     }

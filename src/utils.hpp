@@ -23,7 +23,8 @@ int validar_data(const char* texto);
 int data_para_timestamp(const char* texto);
 
 // The "%d" scan (ler_numero_de) on standard input: what it leaves unread stays unread.
-// Leitura::fim also when a signal that ends the session stops the input.
+// Leitura::fim also when a signal that ends the session, or a failed read, stops the input before
+// the number ends: only the true end of the input completes a number typed so far.
 Leitura ler_numero_da_entrada(int* valor);
 
 // Writes the prompt as it stands, scans one number from standard input and discards the rest of
@@ -34,7 +35,8 @@ int ler_inteiro(const char* prompt);
 // Writes the prompt as it stands and reads one line of standard input into buffer: at most
 // capacidade - 1 bytes, without the newline; the rest of a longer line stays unread. Returns 1,
 // or 0 when the input ended (or failed, or a signal that ends the session stopped it) before one
-// byte could be read, or a read failed within the line: buffer is then empty.
+// byte could be read, or a failed read or such a signal stopped it within the line: buffer is
+// then empty.
 int ler_string(const char* prompt, char* buffer, int capacidade);
 
 // Discards standard input up to and including the next newline, or up to its end.

@@ -9,13 +9,11 @@
 #include "maquina.hpp"
 #include "sessao.hpp"
 
-#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <string>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,23 +71,6 @@ TEST_F(Partilha, AReadErrorOnStandardInputIsReportedAndTheRunFails) {
         EXPECT_EQ(execucao.estado, 1);
         EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
     }
-}
-
-// Waits until the process sleeps in a read of its standard input, or in the wait before it.
-// False when it does not within a few seconds.
-bool esperar_leitura_da_entrada(pid_t processo) {
-    const std::string caminho = "/proc/" + std::to_string(processo) + "/syscall";
-    const std::string leitura = std::to_string(SYS_read) + " 0x0 ";
-    const std::string espera = std::to_string(SYS_ppoll) + " ";
-    for (int vez = 0; vez < 500; ++vez) {
-        const std::string chamada = apoio::ler_ficheiro(caminho);
-        if (chamada.rfind(leitura, 0) == 0 || chamada.rfind(espera, 0) == 0) {
-            return true;
-        }
-        const timespec pausa{0, 10'000'000};
-        nanosleep(&pausa, nullptr);
-    }
-    return false;
 }
 
 // A terminal that goes away while the program reads from it: the read it is waiting in fails

@@ -9,9 +9,11 @@
 #include "apoio.hpp"
 
 #include <cstdio>
+#include <ctime>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -23,11 +25,15 @@ namespace {
 
 } // namespace
 
-Sessao abrir_terminal(const std::string& pasta) {
+Sessao abrir_terminal(const std::string& pasta, const std::function<void()>& preparar) {
     Sessao sessao;
     int mestre = -1;
+    fflush(nullptr);
     sessao.filho = forkpty(&mestre, nullptr, nullptr, nullptr);
     if (sessao.filho == 0) {
+        if (preparar) {
+            preparar();
+        }
         iniciar_programa(pasta);
     }
     sessao.leitura = mestre;
@@ -97,6 +103,38 @@ void esperar_pelo_fim(Sessao* sessao) {
            (lidos = read(sessao->leitura, bloco, sizeof bloco)) > 0) {
         sessao->ecra.append(bloco, static_cast<size_t>(lidos));
     }
+}
+
+std::string sem_retornos(const std::string& ecra) {
+    std::string texto;
+    for (size_t i = 0; i < ecra.size(); ++i) {
+        if (ecra[i] != '\r' || i + 1 == ecra.size() || ecra[i + 1] != '\n') {
+            texto.push_back(ecra[i]);
+        }
+    }
+    return texto;
+}
+
+long long bytes_lidos(pid_t processo) {
+    const std::string io = apoio::ler_ficheiro("/proc/" + std::to_string(processo) + "/io");
+    const size_t campo = io.find("rchar: ");
+    return campo == std::string::npos ? -1 : std::stoll(io.substr(campo + 7));
+}
+
+bool esperar_leitura_da_entrada(pid_t processo, long long lidos) {
+    const std::string caminho = "/proc/" + std::to_string(processo) + "/syscall";
+    const std::string leitura = std::to_string(SYS_read) + " 0x0 ";
+    const std::string espera = std::to_string(SYS_ppoll) + " ";
+    for (int vez = 0; vez < 1000; ++vez) {
+        const std::string chamada = apoio::ler_ficheiro(caminho);
+        const bool a_esperar = chamada.rfind(leitura, 0) == 0 || chamada.rfind(espera, 0) == 0;
+        if (a_esperar && bytes_lidos(processo) >= lidos) {
+            return true;
+        }
+        const timespec pausa{0, 10'000'000};
+        nanosleep(&pausa, nullptr);
+    }
+    return false;
 }
 
 void responder(Sessao* sessao, const std::string& pergunta, const std::string& resposta) {

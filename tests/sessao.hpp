@@ -21,8 +21,9 @@ struct Sessao {
     size_t visto = 0; // what the test has already waited for ends here
 };
 
-// The program at a pseudo-terminal, as a user runs it, in the working directory pasta.
-Sessao abrir_terminal(const std::string& pasta);
+// The program at a pseudo-terminal, as a user runs it, in the working directory pasta. preparar,
+// when given, runs in the child just before the program starts (the terminal's modes, say).
+Sessao abrir_terminal(const std::string& pasta, const std::function<void()>& preparar = {});
 
 // The program driven by another program through pipes, where its output is fully buffered.
 // preparar, when given, runs in the child just before the program starts (limits, say). filho is
@@ -38,6 +39,19 @@ bool esperar(Sessao* sessao, const std::string& texto);
 
 // Reads the screen until the program closes its side of it, keeping what it shows.
 void esperar_pelo_fim(Sessao* sessao);
+
+// A terminal writes each newline as a carriage return and a line feed: the screen with each such
+// pair a newline again.
+std::string sem_retornos(const std::string& ecra);
+
+// The bytes the process has read so far, from any file (rchar of /proc/PID/io); -1 when they
+// cannot be known.
+long long bytes_lidos(pid_t processo);
+
+// Waits until the process, having read at least lidos bytes (bytes_lidos), sleeps in a read of its
+// standard input or in the wait before it. False when it does not within ten seconds. Needs
+// /proc/PID/syscall and the host's system call numbers: not under an emulator.
+bool esperar_leitura_da_entrada(pid_t processo, long long lidos = 0);
 
 // Ends the program's input, waits for it to end, and returns what it showed and how it ended.
 apoio::Execucao acabar(Sessao* sessao);

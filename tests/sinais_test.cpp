@@ -65,17 +65,6 @@ void limitar_ficheiros_de(pid_t processo, rlim_t bytes) {
     ASSERT_EQ(prlimit(processo, RLIMIT_FSIZE, &limite, nullptr), 0);
 }
 
-// A terminal writes each newline as a carriage return and a line feed.
-std::string sem_retornos(const std::string& ecra) {
-    std::string texto;
-    for (size_t i = 0; i < ecra.size(); ++i) {
-        if (ecra[i] != '\r' || i + 1 == ecra.size() || ecra[i + 1] != '\n') {
-            texto.push_back(ecra[i]);
-        }
-    }
-    return texto;
-}
-
 void pausar() {
     const timespec pausa{0, 100'000'000};
     nanosleep(&pausa, nullptr);
@@ -205,8 +194,8 @@ TEST_F(Sinais, ASignalDuringASaveLetsItFinishAndEndsAtTheNextMenu) {
 
 // A first signal while the program waits, a second one during the save it then makes: the
 // program ends at once, with each file wholly old or wholly new, and the next run loads them.
-// The first signal comes at the first wait, which finds the whole input there: it is let through
-// at the next menu, after the listing, and the task is never asked for.
+// The first signal comes at the first wait, though the whole input is there: the input stops at
+// once, and neither the listing nor the task is ever read.
 TEST_F(Sinais, ASecondSignalDuringTheFinalSaveEndsTheProgramAtOnce) {
     EXIGIR(Requisito::rastrear);
     // A blank line at the end, which loading passes over, makes the save rewrite the file.
