@@ -270,7 +270,10 @@ bool ler_registos(Ficheiro* ficheiro, LeitorBlocos* leitor, bool* interrompido, 
 // file that was not taken whole. False, with a message, when the program must not go on.
 bool carregar_aberto(Ficheiro* ficheiro, const FicheiroAberto& aberto) {
     esvaziar_tabela(ficheiro->tabela);
-    LeitorBlocos leitor = abrir_leitor(aberto.descritor, ficheiro->bytes, ficheiro->capacidade);
+    // Up to the size the file had when it was opened, the size its identity holds: what another
+    // program appends meanwhile is left for the next save to find changed, and copy.
+    LeitorBlocos leitor = abrir_leitor(aberto.descritor, ficheiro->bytes, ficheiro->capacidade,
+                                       aberto.estado.st_size);
     bool interrompido = false;
     bool recusado = false;
     long long inicio = 0;

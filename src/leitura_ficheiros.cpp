@@ -13,6 +13,7 @@
 
 #include "chamadas_sistema.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -52,7 +53,8 @@ struct FonteBlocos {
 
 // The reader's own state, reached from this file only.
 struct DentroDoLeitor {
-    static LeitorBlocos abrir(int descritor, char* bloco, int capacidade, int fim, bool terminado) {
+    static LeitorBlocos abrir(int descritor, char* bloco, int capacidade, int fim,
+                              long long restam) {
         LeitorBlocos leitor;
         leitor.descritor = descritor;
         leitor.bloco = bloco;
@@ -60,8 +62,9 @@ struct DentroDoLeitor {
         leitor.posicao = 0;
         leitor.fim = fim;
         leitor.inicio = 0;
+        leitor.restam = restam;
         leitor.marca = 0;
-        leitor.terminado = terminado;
+        leitor.terminado = restam <= 0;
         leitor.erro = false;
         return leitor;
     }
@@ -71,7 +74,7 @@ struct DentroDoLeitor {
         const int marca = comeca_pela_marca(bytes, tamanho) ? TAMANHO_MARCA : 0;
         // Never written through: a reader that has met its end reads no block.
         LeitorBlocos leitor =
-            abrir(-1, const_cast<char*>(bytes + marca), tamanho - marca, tamanho - marca, true);
+            abrir(-1, const_cast<char*>(bytes + marca), tamanho - marca, tamanho - marca, 0);
         leitor.inicio = marca;
         leitor.marca = marca;
         return leitor;
@@ -86,14 +89,18 @@ struct DentroDoLeitor {
             leitor->posicao = 0;
             leitor->fim = 0;
         }
-        const ssize_t lidos = ler_bloco(leitor->descritor, leitor->bloco + leitor->fim,
-                                        static_cast<size_t>(leitor->capacidade - leitor->fim));
+        const long long espaco = leitor->capacidade - leitor->fim;
+        const ssize_t lidos =
+            leitor->restam == 0 ? 0
+                                : ler_bloco(leitor->descritor, leitor->bloco + leitor->fim,
+                                            static_cast<size_t>(std::min(espaco, leitor->restam)));
         if (lidos <= 0) {
             leitor->terminado = true;
             leitor->erro = lidos < 0;
             return false;
         }
         leitor->fim += static_cast<int>(lidos);
+        leitor->restam -= lidos;
         return true;
     }
 
@@ -289,8 +296,8 @@ int contar_linha(int descritor, long long deslocamento) {
     return linha;
 }
 
-LeitorBlocos abrir_leitor(int descritor, char* bloco, int capacidade) {
-    return DentroDoLeitor::abrir(descritor, bloco, capacidade, 0, false);
+LeitorBlocos abrir_leitor(int descritor, char* bloco, int capacidade, long long tamanho) {
+    return DentroDoLeitor::abrir(descritor, bloco, capacidade, 0, tamanho);
 }
 
 LeitorBlocos abrir_leitor_bytes(const char* bytes, int tamanho) {

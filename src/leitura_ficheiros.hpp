@@ -80,14 +80,17 @@ struct LeitorBlocos {
     int posicao = 0;       // the next byte to take
     int fim = 0;           // the bytes of the file in bloco
     long long inicio = 0;  // the offset in the file of bloco[0]
+    long long restam = 0;  // the bytes still to read before the size it had is reached
     int marca = 0;         // the bytes of the mark passed over at the start: 0 or 3
     bool terminado = true; // the end of the file was met
     bool erro = false;     // a read failed: taken as the end of the file
 };
 
-// Starts the reading of an open file from its current offset, with this buffer. A buffer of fewer
-// than three bytes cannot hold the mark: it reads one as it lies.
-LeitorBlocos abrir_leitor(int descritor, char* bloco, int capacidade);
+// Starts the reading of an open file from its current offset, with this buffer, up to tamanho
+// bytes from there (the size it had when it was opened): what another program appends meanwhile is
+// no part of this reading, which ends there as at the end of the file. A buffer of fewer than three
+// bytes cannot hold the mark: it reads one as it lies.
+LeitorBlocos abrir_leitor(int descritor, char* bloco, int capacidade, long long tamanho);
 
 // Starts the scan of tamanho bytes in memory, as if they were a whole file.
 LeitorBlocos abrir_leitor_bytes(const char* bytes, int tamanho);

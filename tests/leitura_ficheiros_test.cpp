@@ -22,7 +22,8 @@ TEST(LeitorBlocos, KeepsAFileThatFitsWholeFromItsFirstByte) {
     for (const int capacidade : {static_cast<int>(bytes.size()) + 1, 64}) {
         const int descritor = open("cabe", O_RDONLY);
         char bloco[64];
-        LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade);
+        LeitorBlocos leitor =
+            abrir_leitor(descritor, bloco, capacidade, static_cast<long long>(bytes.size()));
         while (tomar_byte(&leitor) != EOF) {
         }
         ASSERT_EQ(tamanho_inteiro_no_bloco(&leitor), static_cast<int>(bytes.size()));
@@ -31,7 +32,8 @@ TEST(LeitorBlocos, KeepsAFileThatFitsWholeFromItsFirstByte) {
     }
     const int descritor = open("cabe", O_RDONLY);
     char bloco[8];
-    LeitorBlocos leitor = abrir_leitor(descritor, bloco, sizeof bloco);
+    LeitorBlocos leitor =
+        abrir_leitor(descritor, bloco, sizeof bloco, static_cast<long long>(bytes.size()));
     std::string lido;
     for (int c = tomar_byte(&leitor); c != EOF; c = tomar_byte(&leitor)) {
         lido.push_back(static_cast<char>(c));
@@ -42,12 +44,37 @@ TEST(LeitorBlocos, KeepsAFileThatFitsWholeFromItsFirstByte) {
     close(descritor);
 }
 
+// Another program appends to the file while it is read: the reading ends at the size the file had
+// when it was opened, whether the file lies whole in the buffer or spans many blocks.
+TEST(LeitorBlocos, ReadsNoFurtherThanTheSizeTheFileHadWhenOpened) {
+    apoio::PastaTemporaria pasta;
+    const std::string antes = "1,1,100,5\n2,1,100,7\n";
+    for (const int capacidade : {4, 64}) {
+        apoio::escrever_ficheiro("regas", antes);
+        const int descritor = open("regas", O_RDONLY);
+        struct stat estado {};
+        ASSERT_EQ(fstat(descritor, &estado), 0);
+        char bloco[64];
+        LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade, estado.st_size);
+        std::string lido(1, static_cast<char>(tomar_byte(&leitor)));
+        apoio::acrescentar("regas", "3,1,100,9\n");
+        for (int c = tomar_byte(&leitor); c != EOF; c = tomar_byte(&leitor)) {
+            lido.push_back(static_cast<char>(c));
+        }
+        EXPECT_EQ(lido, antes) << capacidade;
+        EXPECT_FALSE(leitura_falhou(&leitor));
+        EXPECT_EQ(tamanho_inteiro_no_bloco(&leitor),
+                  capacidade == 64 ? static_cast<int>(antes.size()) : -1);
+        close(descritor);
+    }
+}
+
 TEST(LeitorBlocos, ARefusedReadEndsTheFileAndIsNoted) {
     apoio::PastaTemporaria pasta;
     std::filesystem::create_directory("pasta");
     const int descritor = open("pasta", O_RDONLY | O_DIRECTORY);
     char bloco[8];
-    LeitorBlocos leitor = abrir_leitor(descritor, bloco, sizeof bloco);
+    LeitorBlocos leitor = abrir_leitor(descritor, bloco, sizeof bloco, 1);
     EXPECT_EQ(tomar_byte(&leitor), EOF);
     EXPECT_TRUE(leitura_falhou(&leitor));
     int valor = 0;
@@ -63,7 +90,7 @@ constexpr char MARCA[] = "\xEF\xBB\xBF";
 std::string tomar_tudo(const char* caminho, int capacidade, char* bloco,
                        const std::string& ficheiro, LeitorBlocos* leitor) {
     const int descritor = open(caminho, O_RDONLY);
-    *leitor = abrir_leitor(descritor, bloco, capacidade);
+    *leitor = abrir_leitor(descritor, bloco, capacidade, static_cast<long long>(ficheiro.size()));
     std::string lido;
     for (int c = tomar_byte(leitor); c != EOF; c = tomar_byte(leitor)) {
         lido.push_back(static_cast<char>(c));
@@ -126,7 +153,8 @@ TEST(LeitorBlocos, CountsTheLinesOfAMarkedFileFromItsFirstRecord) {
     apoio::escrever_ficheiro("marcado", ficheiro);
     const int descritor = open("marcado", O_RDONLY);
     char bloco[4];
-    LeitorBlocos leitor = abrir_leitor(descritor, bloco, sizeof bloco);
+    LeitorBlocos leitor =
+        abrir_leitor(descritor, bloco, sizeof bloco, static_cast<long long>(ficheiro.size()));
     EXPECT_TRUE(saltar_espacos(&leitor));
     EXPECT_EQ(posicao_no_ficheiro(&leitor), 5);
     EXPECT_EQ(contar_linha(descritor, posicao_no_ficheiro(&leitor)), 3);
@@ -154,7 +182,8 @@ TEST_P(LerTexto, TakesUpToTheStopOrTheWidthAtAnyBlockSize) {
         const int descritor = open("texto", O_RDONLY);
         ASSERT_GE(descritor, 0);
         char bloco[64];
-        LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade);
+        LeitorBlocos leitor =
+            abrir_leitor(descritor, bloco, capacidade, static_cast<long long>(caso.bytes.size()));
         char destino[16];
         memset(destino, 'x', sizeof destino);
         const bool lido = ler_texto(&leitor, ',', destino, caso.largura);
@@ -186,11 +215,13 @@ INSTANTIATE_TEST_SUITE_P(Textos, LerTexto,
 
 TEST(LeitorBlocos, SkipsWhiteSpaceToTheNextRecordOrTheEnd) {
     apoio::PastaTemporaria pasta;
-    apoio::escrever_ficheiro("espacos", " \t\r\n\v\f7\n \n");
+    const std::string espacos = " \t\r\n\v\f7\n \n";
+    apoio::escrever_ficheiro("espacos", espacos);
     for (const int capacidade : {1, 3, 64}) {
         const int descritor = open("espacos", O_RDONLY);
         char bloco[64];
-        LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade);
+        LeitorBlocos leitor =
+            abrir_leitor(descritor, bloco, capacidade, static_cast<long long>(espacos.size()));
         EXPECT_TRUE(saltar_espacos(&leitor)) << capacidade;
         EXPECT_EQ(posicao_no_ficheiro(&leitor), 6) << capacidade;
         EXPECT_EQ(tomar_byte(&leitor), '7') << capacidade;

@@ -119,7 +119,8 @@ TEST_P(LerNumero, ScansAFileReadInBlocksOfAnySizeAsTheStream) {
         const int descritor = open("numero", O_RDONLY);
         ASSERT_GE(descritor, 0);
         char bloco[64];
-        LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade);
+        LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade,
+                                           static_cast<long long>(strlen(caso.entrada)));
         int valor = -7777;
         EXPECT_EQ(ler_numero(&leitor, &valor), caso.leitura) << capacidade;
         EXPECT_EQ(valor, caso.leitura == Leitura::numero ? caso.valor : -7777) << capacidade;
