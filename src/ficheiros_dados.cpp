@@ -197,8 +197,8 @@ bool nomear_copia(const Ficheiro& ficheiro) {
     return livre;
 }
 
-// Copies the open data file, whole, to the first free name of file.bak, file.bak.1, ... in the
-// data folder, with the file's attributes. False when no copy was made: copia_feita then names
+// Copies the open data file, whole as it was when opened, to the first free name of file.bak,
+// file.bak.1, ... in the data folder, with the file's attributes. False when no copy was made: copia_feita then names
 // the copy that could not be written.
 bool fazer_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
     if (!nomear_copia(ficheiro)) {
@@ -206,7 +206,8 @@ bool fazer_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
     }
     const Modelo modelo{origem.descritor, origem.estado, false};
     const int pasta = pasta_de_dados();
-    const bool feita = copiar_ficheiro(origem.descritor, &modelo, pasta, copia_feita.nome) != 0;
+    const bool feita = copiar_ficheiro(origem.descritor, origem.estado.st_size, &modelo, pasta,
+                                       copia_feita.nome) != 0;
     notar_copia();
     return feita;
 }

@@ -159,10 +159,12 @@ bool sincronizar_renomeacoes(Substituicao* const ordem[], int de, int ate, Falha
     return true;
 }
 
-bool copiar_bytes(int origem, Substituicao* substituicao) {
+bool copiar_bytes(int origem, long long tamanho, Substituicao* substituicao) {
     off_t lido = 0;
-    for (;;) {
-        const ssize_t obtidos = ler_bloco_em(origem, bloco_copia, sizeof bloco_copia, lido);
+    while (lido < tamanho) {
+        const long long falta = tamanho - lido;
+        const size_t pedido = falta < BLOCO_COPIA ? static_cast<size_t>(falta) : sizeof bloco_copia;
+        const ssize_t obtidos = ler_bloco_em(origem, bloco_copia, pedido, lido);
         if (obtidos < 0) {
             return false;
         }
@@ -174,6 +176,7 @@ bool copiar_bytes(int origem, Substituicao* substituicao) {
         }
         lido += obtidos;
     }
+    return true;
 }
 
 // A copy keeps no descriptor: closed once its bytes are on the disk, before it is put in place.
@@ -373,12 +376,13 @@ int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha) {
                : 0;
 }
 
-int copiar_ficheiro(int origem, const Modelo* modelo, int pasta, const char* copia) {
+int copiar_ficheiro(int origem, long long tamanho, const Modelo* modelo, int pasta,
+                    const char* copia) {
     Substituicao& substituicao = copia_em_curso;
     if (iniciar_substituicao(&substituicao, pasta, copia, modelo) == 0) {
         return 0;
     }
-    const bool feita = copiar_bytes(origem, &substituicao) &&
+    const bool feita = copiar_bytes(origem, tamanho, &substituicao) &&
                        sincronizar_substituicao(&substituicao) != 0 &&
                        fechar_copia(&substituicao) && publicar_sem_substituir(&substituicao);
     abandonar_substituicao(&substituicao);

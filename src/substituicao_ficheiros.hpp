@@ -99,13 +99,16 @@ struct FalhaGrupo {
 // every one is in place and durable; 0, with *falha filled, at the first step that failed.
 int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha);
 
-// Copies the open file origem, from its first byte, to copia, a name in the open folder pasta at
-// which nothing lies, through a temporary file beside it, and syncs the folder; the copy takes the
-// attributes of modelo, and is put in place only where nothing lies yet: it never replaces a
-// file. 0 when no whole copy was made (a read of origem failed, the model's attributes could not
-// be read, something lies at copia by then, ...), then nothing is left at copia or at a temporary
-// name; also 0 when the copy is in place but its folder could not be synced.
-int copiar_ficheiro(int origem, const Modelo* modelo, int pasta, const char* copia);
+// Copies the first tamanho bytes of the open file origem (the size it had when it was opened: what
+// another program appends meanwhile is no part of the copy; fewer, when it has fewer by then) to
+// copia, a name in the open folder pasta at which nothing lies, through a temporary file beside it,
+// and syncs the folder; the copy takes the attributes of modelo, and is put in place only where
+// nothing lies yet: it never replaces a file. 0 when no whole copy was made (a read of origem
+// failed, the model's attributes could not be read, something lies at copia by then, ...), then
+// nothing is left at copia or at a temporary name; also 0 when the copy is in place but its folder
+// could not be synced.
+int copiar_ficheiro(int origem, long long tamanho, const Modelo* modelo, int pasta,
+                    const char* copia);
 
 // Puts on the disk, each once, the open files ficheiros and the open folders pastas, then, when
 // com_atual, the working folder, opened for it: what a save must make durable though it did not

@@ -298,12 +298,27 @@ TEST_F(Substituicoes, ACopyIsWholeAndTakesItsModelsBits) {
     ASSERT_EQ(fstat(origem, &estado), 0);
     const Modelo modelo{origem, estado, false};
     const PastaAberta atual(".");
-    EXPECT_EQ(copiar_ficheiro(origem, &modelo, *atual, "copia"), 1);
+    EXPECT_EQ(copiar_ficheiro(origem, estado.st_size, &modelo, *atual, "copia"), 1);
     EXPECT_EQ(apoio::ler_ficheiro("copia"), grande);
     EXPECT_EQ(modo_de("copia"), 0640u);
-    EXPECT_EQ(copiar_ficheiro(origem, &modelo, -1, "copia"), 0);
+    EXPECT_EQ(copiar_ficheiro(origem, estado.st_size, &modelo, -1, "copia"), 0);
     close(origem);
     EXPECT_EQ(apoio::conteudo_da_pasta(".").size(), 2u);
+}
+
+// What another program appends after the file was opened is no part of its copy.
+TEST_F(Substituicoes, ACopyTakesTheSizeTheFileHadWhenOpened) {
+    const std::string antes = "1,1,100,5\n";
+    apoio::escrever_ficheiro("original", antes);
+    const int origem = open("original", O_RDONLY);
+    struct stat estado {};
+    ASSERT_EQ(fstat(origem, &estado), 0);
+    apoio::acrescentar("original", std::string(100000, 'x'));
+    const Modelo modelo{origem, estado, false};
+    const PastaAberta atual(".");
+    EXPECT_EQ(copiar_ficheiro(origem, estado.st_size, &modelo, *atual, "copia"), 1);
+    close(origem);
+    EXPECT_EQ(apoio::ler_ficheiro("copia"), antes);
 }
 
 // A look that took an occupied name for free must not cost the file there: a copy is put in
@@ -316,7 +331,7 @@ TEST_F(Substituicoes, ACopyNeverReplacesAFileAtItsName) {
     EXPECT_EQ(fstat(origem, &estado), 0);
     const Modelo modelo{origem, estado, false};
     const PastaAberta atual(".");
-    EXPECT_EQ(copiar_ficheiro(origem, &modelo, *atual, "copia"), 0);
+    EXPECT_EQ(copiar_ficheiro(origem, estado.st_size, &modelo, *atual, "copia"), 0);
     close(origem);
     EXPECT_EQ(
         apoio::conteudo_da_pasta("."),
@@ -335,7 +350,7 @@ TEST_F(Substituicoes, ACopyWhoseReadFailsStopsAndLeavesNothing) {
     const Modelo modelo{original, estado, false};
     // A copy that tried again for ever would hang: the alarm ends the test instead.
     alarm(30);
-    EXPECT_EQ(copiar_ficheiro(origem, &modelo, origem, "copia"), 0);
+    EXPECT_EQ(copiar_ficheiro(origem, estado.st_size, &modelo, origem, "copia"), 0);
     alarm(0);
     close(origem);
     close(original);
@@ -364,7 +379,7 @@ TEST_F(Substituicoes, AModelWhoseAttributesCannotBeReadFailsTheReplacementAndThe
     EXPECT_EQ(concluir_substituicao(&substituicao), 0);
     abandonar_substituicao(&substituicao);
     const int origem = open("f", O_RDONLY | O_CLOEXEC);
-    EXPECT_EQ(copiar_ficheiro(origem, &modelo, *atual, "copia"), 0);
+    EXPECT_EQ(copiar_ficheiro(origem, estado.st_size, &modelo, *atual, "copia"), 0);
     close(origem);
     close(so_caminho);
     EXPECT_EQ(apoio::conteudo_da_pasta("."), (std::map<std::string, std::string>{{"f", "antigo"}}));
