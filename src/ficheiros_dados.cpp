@@ -24,6 +24,7 @@
 #include "pasta_dados.hpp"
 #include "registos_csv.hpp"
 #include "regras_texto.hpp"
+#include "sinais_sessao.hpp"
 #include "substituicao_ficheiros.hpp"
 
 #include <algorithm>
@@ -216,6 +217,9 @@ bool fazer_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
 // made: the caller must then not go on.
 bool guardar_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
     if (!fazer_copia(origem, ficheiro)) {
+        if (arranque_interrompido()) {
+            return false;
+        }
         avisar_falha_de_copia(copia_feita.caminho);
         printf("Erro: não há cópia de %s; o programa termina sem o substituir.\n",
                caminho_de(ficheiro));
@@ -268,7 +272,9 @@ bool ler_registos(Ficheiro* ficheiro, LeitorBlocos* leitor, bool* interrompido, 
 }
 
 // Reads the records of an open file; then warns about what was left unread and keeps a copy of a
-// file that was not taken whole. False, with a message, when the program must not go on.
+// file that was not taken whole. False, with a message, when the program must not go on; without
+// one when a signal stopped the start-up, which then ends by it: the load, the count of the line
+// or the copy that it cut short failed for no fault of the file.
 bool carregar_aberto(Ficheiro* ficheiro, const FicheiroAberto& aberto) {
     esvaziar_tabela(ficheiro->tabela);
     // Up to the size the file had when it was opened, the size its identity holds: what another
@@ -279,11 +285,15 @@ bool carregar_aberto(Ficheiro* ficheiro, const FicheiroAberto& aberto) {
     bool recusado = false;
     long long inicio = 0;
     if (!ler_registos(ficheiro, &leitor, &interrompido, &recusado, &inicio)) {
-        return recusar_ilegivel(*ficheiro);
+        return !arranque_interrompido() && recusar_ilegivel(*ficheiro);
     }
     if (interrompido) {
+        const int linha = contar_linha(aberto.descritor, inicio);
+        if (arranque_interrompido()) {
+            return false;
+        }
         printf("Aviso: %s: a linha %d não pôde ser lida; o resto do ficheiro não foi carregado.\n",
-               caminho_de(*ficheiro), contar_linha(aberto.descritor, inicio));
+               caminho_de(*ficheiro), linha);
     }
     if (interrompido || recusado) {
         return guardar_copia(aberto, *ficheiro);
@@ -634,9 +644,9 @@ bool gravar() {
 
 int carregar_dados() {
     pastas_duradouras = false;
-    // The first file that stops the load leaves the files after it unread.
+    // The first file that stops the load leaves the files after it unread; so does a signal.
     for (Ficheiro& ficheiro : ficheiros) {
-        if (!carregar_ficheiro(&ficheiro)) {
+        if (arranque_interrompido() || !carregar_ficheiro(&ficheiro)) {
             return 0;
         }
     }

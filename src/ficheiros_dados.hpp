@@ -8,8 +8,11 @@
 
 // Empties each table whose file can be opened and replays its records through the registries.
 // A file that stops short or has refused records is copied first, to a copy that replaces no
-// other. Returns 1, or 0, with a message, when the program must not go on: a data file exists but
-// cannot be read or is not a regular file, or a copy that was needed could not be made.
+// other. Each file is read up to the size it had when it was opened. Returns 1, or 0, with a
+// message, when the program must not go on: a data file exists but cannot be read or is not a
+// regular file, or a copy that was needed could not be made; 0 without a word when a signal that
+// ends the session stopped the start-up, before a file or at a block of one or of its copy (a
+// copy cut so leaves nothing; one already made stays).
 int carregar_dados();
 
 // Writes the files whose bytes change (or that are no longer the files last read or written),

@@ -4,7 +4,8 @@
 // interruptions; the line on which a byte of a file stands.
 //
 // Every read of a data file, a copy's included, goes through ler_bloco or ler_bloco_em, so that
-// an interruption is waited out alike everywhere.
+// an interruption is waited out alike everywhere, and a start-up that a signal stopped reads no
+// further block anywhere.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -12,6 +13,7 @@
 #include "leitura_ficheiros.hpp"
 
 #include "chamadas_sistema.hpp"
+#include "sinais_sessao.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -36,6 +38,15 @@ bool comeca_pela_marca(const char* bytes, int tamanho) {
 // Whether these few bytes may still turn out to be the mark, once more of the file is read.
 bool inicio_da_marca(const char* bytes, int tamanho) {
     return tamanho < TAMANHO_MARCA && memcmp(bytes, MARCA_UTF8, static_cast<size_t>(tamanho)) == 0;
+}
+
+// Whether a signal has stopped the start-up: then a read is not made, and fails as interrupted.
+bool arranque_parado() {
+    if (!arranque_interrompido()) {
+        return false;
+    }
+    errno = EINTR;
+    return true;
 }
 
 // The block in which contar_linha reads: static, so that no call frame holds it.
@@ -268,10 +279,16 @@ int olhar_aberto(int descritor, struct stat* estado) {
 }
 
 ssize_t ler_bloco(int descritor, char* bloco, size_t tamanho) {
+    if (arranque_parado()) {
+        return -1;
+    }
     return sem_pausas([=] { return read(descritor, bloco, tamanho); });
 }
 
 ssize_t ler_bloco_em(int descritor, char* bloco, size_t tamanho, off_t deslocamento) {
+    if (arranque_parado()) {
+        return -1;
+    }
     return sem_pausas([=] { return pread(descritor, bloco, tamanho, deslocamento); });
 }
 

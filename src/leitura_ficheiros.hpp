@@ -56,7 +56,9 @@ Presenca olhar_caminho(const char* caminho, const Identidade* visto, struct stat
 int olhar_aberto(int descritor, struct stat* estado);
 
 // read and pread, an interrupted call made again. What the call returns: the bytes read, 0 at
-// the end of the file, -1 on failure (errno says why).
+// the end of the file, -1 on failure (errno says why). Once a signal that ends the session has
+// stopped the start-up, no read is made: -1, with EINTR, so that a load or a copy under way stops
+// at its next block.
 ssize_t ler_bloco(int descritor, char* bloco, size_t tamanho);
 ssize_t ler_bloco_em(int descritor, char* bloco, size_t tamanho, off_t deslocamento);
 

@@ -8,6 +8,7 @@
 
 #include "apoio.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <gtest/gtest.h>
@@ -76,17 +77,21 @@ void fechar(Sessao* sessao) {
 }
 
 bool esperar(Sessao* sessao, const std::string& texto) {
+    size_t desde = sessao->visto;
     for (;;) {
-        const size_t posicao = sessao->ecra.find(texto, sessao->visto);
+        const size_t posicao = sessao->ecra.find(texto, desde);
         if (posicao != std::string::npos) {
             sessao->visto = posicao + texto.size();
             return true;
         }
+        // Only what comes next can complete it: a screen of megabytes is searched once.
+        const size_t total = sessao->ecra.size();
+        desde = std::max(sessao->visto, total < texto.size() ? 0 : total + 1 - texto.size());
         pollfd pedido{sessao->leitura, POLLIN, 0};
         if (poll(&pedido, 1, 10000) <= 0) {
             return false;
         }
-        char bloco[512];
+        static char bloco[65536];
         const ssize_t lidos = read(sessao->leitura, bloco, sizeof bloco);
         if (lidos <= 0) {
             return false;
@@ -96,7 +101,7 @@ bool esperar(Sessao* sessao, const std::string& texto) {
 }
 
 void esperar_pelo_fim(Sessao* sessao) {
-    char bloco[512];
+    static char bloco[65536];
     pollfd pedido{sessao->leitura, POLLIN, 0};
     ssize_t lidos = 0;
     while (poll(&pedido, 1, 10000) > 0 &&
