@@ -288,12 +288,13 @@ bool carregar_aberto(Ficheiro* ficheiro, const FicheiroAberto& aberto) {
         return !arranque_interrompido() && recusar_ilegivel(*ficheiro);
     }
     if (interrompido) {
-        const int linha = contar_linha(aberto.descritor, inicio);
+        const long long linha = contar_linha(aberto.descritor, 0, 1, inicio);
         if (arranque_interrompido()) {
             return false;
         }
-        printf("Aviso: %s: a linha %d não pôde ser lida; o resto do ficheiro não foi carregado.\n",
-               caminho_de(*ficheiro), linha);
+        printf(
+            "Aviso: %s: a linha %lld não pôde ser lida; o resto do ficheiro não foi carregado.\n",
+            caminho_de(*ficheiro), linha);
     }
     if (interrompido || recusado) {
         return guardar_copia(aberto, *ficheiro);

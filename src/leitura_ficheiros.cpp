@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -292,22 +291,17 @@ ssize_t ler_bloco_em(int descritor, char* bloco, size_t tamanho, off_t deslocame
     return sem_pausas([=] { return pread(descritor, bloco, tamanho, deslocamento); });
 }
 
-int contar_linha(int descritor, long long deslocamento) {
-    int linha = 1;
-    off_t lido = 0;
-    while (lido < deslocamento) {
-        const long long falta = deslocamento - lido;
+long long contar_linha(int descritor, long long desde, long long linha, long long ate) {
+    off_t lido = desde;
+    while (lido < ate) {
+        const long long falta = ate - lido;
         const size_t pedido =
             falta < BLOCO_LINHAS ? static_cast<size_t>(falta) : sizeof bloco_linhas;
         const ssize_t obtidos = ler_bloco_em(descritor, bloco_linhas, pedido, lido);
         if (obtidos <= 0) {
             break;
         }
-        for (ssize_t i = 0; i < obtidos; ++i) {
-            if (bloco_linhas[i] == '\n' && linha < INT_MAX) {
-                ++linha;
-            }
-        }
+        linha += std::count(bloco_linhas, bloco_linhas + obtidos, '\n');
         lido += obtidos;
     }
     return linha;

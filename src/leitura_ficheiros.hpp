@@ -62,9 +62,11 @@ int olhar_aberto(int descritor, struct stat* estado);
 ssize_t ler_bloco(int descritor, char* bloco, size_t tamanho);
 ssize_t ler_bloco_em(int descritor, char* bloco, size_t tamanho, off_t deslocamento);
 
-// The 1-based line on which the byte at this offset of the open file stands, counting the line
-// feeds before it. A read that fails ends the count where it stands.
-int contar_linha(int descritor, long long deslocamento);
+// The line on which the byte at offset ate of the open file stands, when the byte at offset desde
+// stands on line linha: linha plus the line feeds between them, in 64 bits, so that a file of more
+// than 2^31 lines is counted right (from offset 0 on line 1, the 1-based line of that byte). A
+// read that fails ends the count where it stands.
+long long contar_linha(int descritor, long long desde, long long linha, long long ate);
 
 // A file read block by block into the caller's buffer, so that a file of any size is scanned in
 // bounded memory; or bytes in memory, scanned alike. A block is refilled only once every byte of

@@ -157,9 +157,22 @@ TEST(LeitorBlocos, CountsTheLinesOfAMarkedFileFromItsFirstRecord) {
         abrir_leitor(descritor, bloco, sizeof bloco, static_cast<long long>(ficheiro.size()));
     EXPECT_TRUE(saltar_espacos(&leitor));
     EXPECT_EQ(posicao_no_ficheiro(&leitor), 5);
-    EXPECT_EQ(contar_linha(descritor, posicao_no_ficheiro(&leitor)), 3);
-    EXPECT_EQ(contar_linha(descritor, 0), 1);
-    EXPECT_EQ(contar_linha(descritor, static_cast<long long>(ficheiro.find('m'))), 4);
+    EXPECT_EQ(contar_linha(descritor, 0, 1, posicao_no_ficheiro(&leitor)), 3);
+    EXPECT_EQ(contar_linha(descritor, 0, 1, 0), 1);
+    EXPECT_EQ(contar_linha(descritor, 0, 1, static_cast<long long>(ficheiro.find('m'))), 4);
+    close(descritor);
+}
+
+// A file of more than 2^31 lines would take gigabytes to write: the count is carried on instead
+// from a line past the largest int, as it reaches it in such a file, and must go on past it.
+TEST(LeitorBlocos, CountsLinesPastTwoToTheThirtyFirst) {
+    apoio::PastaTemporaria pasta;
+    const std::string ficheiro = std::string(5000, '\n') + "mau";
+    apoio::escrever_ficheiro("longo", ficheiro);
+    const int descritor = open("longo", O_RDONLY);
+    constexpr long long MAIOR_INT = 2147483647;
+    EXPECT_EQ(contar_linha(descritor, 0, MAIOR_INT, 5000), MAIOR_INT + 5000);
+    EXPECT_EQ(contar_linha(descritor, 10, MAIOR_INT, 5003), MAIOR_INT + 4990);
     close(descritor);
 }
 
