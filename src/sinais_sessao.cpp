@@ -105,15 +105,19 @@ void ceder_aos_sinais() {
 }
 
 void terminar_pelo_sinal() {
+    if (recebido == 0) {
+        for (int i = 0; i < TOTAL_SINAIS; ++i) {
+            if (sigismember(&vigiados, SINAIS[i]) == 1) {
+                sigaction(SINAIS[i], &anteriores[i], nullptr);
+            }
+        }
+    }
+    // One that came before its action was given back is recorded: it ends the program all the
+    // same. The mask is given back only after, as it may hold the signals.
     const int sinal = recebido;
     if (sinal != 0) {
         dar_accao(SIG_DFL);
         raise(sinal);
-    }
-    for (int i = 0; i < TOTAL_SINAIS; ++i) {
-        if (sigismember(&vigiados, SINAIS[i]) == 1) {
-            sigaction(SINAIS[i], &anteriores[i], nullptr);
-        }
     }
     sigprocmask(SIG_SETMASK, &mascara_anterior, nullptr);
     a_arrancar = false;
