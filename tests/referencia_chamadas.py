@@ -17,7 +17,7 @@ sys.dont_write_bytecode = True
 import erros_chamadas as tabela
 import juizo_recarga as juizo
 import rastro_strace as rastros
-from sessoes_alimentadas import executar, linhas_de, preparar
+from sessoes_alimentadas import executar, linhas_de, preparar, varias_respostas
 
 CHAMADAS_MEMORIA = {"brk", "mmap", "munmap", "mprotect", "madvise", "getrandom"}
 CHAMADAS_ATRIBUTOS = {"listxattr", "llistxattr", "flistxattr", "getxattr", "lgetxattr",
@@ -42,6 +42,8 @@ class Chamada:
     operacao: int = None  # the index of the message of the save or copy it belongs to
     substitui: bool = False  # it looks at a file that its save replaces
     apos_espera: bool = False  # a read of an answer that a wait (poll) saw come
+    meia_linha: int = None  # the input line (0-based) of several answers whose first alone a
+    # signal here lets be taken: the read of that line, or a prompt written between its answers
 
 
 @dataclasses.dataclass
@@ -51,6 +53,7 @@ class Referencia:
     mensagens: list  # (start, text) of each save's or copy's message
     inicio_main: int  # index of the program's first own call
     tratados: dict  # signal -> index of the call that set its handler
+    inicio_dialogo: int  # index of the first call after the start-up (the first menu's output)
     leituras: list  # indices of the reads of standard input
 
 
@@ -155,10 +158,16 @@ def referencia(programa, cenario):
             chamadas.append(Chamada(indice, nome, vezes[nome], legivel(linha), caminho,
                                     lidas, len(saida), papel, por_caminho))
             if papel == "entrada":
-                chamadas[-1].apos_espera = len(chamadas) > 1 and chamadas[-2].papel == "aguarda"
+                chamadas[-1].apos_espera = _depois_de_espera(chamadas)
                 leituras.append(indice)
                 if not lida.retorno.startswith("0") and not lida.retorno.startswith("-"):
+                    if chamadas[-1].apos_espera and varias_respostas(
+                            rastros.cadeia(lida.argumentos[1]).decode(errors="replace")):
+                        chamadas[-1].meia_linha = lidas
                     lidas += 1
+            elif papel == "saida" and len(chamadas) > 1 and chamadas[-2].meia_linha is not None:
+                # The prompt of the line's next answer, written before that answer is read.
+                chamadas[-1].meia_linha = chamadas[-2].meia_linha
             if papel == "saida":
                 saida += rastros.cadeia(lida.argumentos[1])
     finally:
@@ -206,7 +215,29 @@ def referencia(programa, cenario):
         if c.operacao is not None and c.caminho:
             c.substitui = bool({c.caminho, caminho_dos_dados(cenario, c.caminho)} - {None}
                                & substituidos.get(c.operacao, set()))
-    return Referencia(chamadas, saida, mensagens, inicio_main or 0, tratados, leituras)
+    return Referencia(chamadas, saida, mensagens, inicio_main or 0, tratados,
+                      _inicio_dialogo(chamadas, saida), leituras)
+
+
+def _depois_de_espera(chamadas):
+    """Whether the last call, a read of standard input, follows a wait (poll) that saw its bytes
+    come: the signal mask's changes around that wait lie between the two."""
+    for anterior in reversed(chamadas[:-1]):
+        if anterior.nome != "rt_sigprocmask":
+            return anterior.papel == "aguarda"
+    return False
+
+
+def _inicio_dialogo(chamadas, saida):
+    """The index of the first call of the dialogue: the write that carries the first byte of the
+    first menu, which the program puts in its output only once the start-up is over. The
+    start-up's calls, its own writes of a full buffer among them, all come before it."""
+    menu = saida.find(b"\n========== HORTIVANTE")
+    escritas = [c for c in chamadas if c.papel == "saida"]
+    for escrita, seguinte in zip(escritas, escritas[1:] + [None]):
+        if (seguinte.saida if seguinte else len(saida)) > menu:
+            return escrita.indice
+    return len(chamadas)
 
 
 @dataclasses.dataclass(frozen=True)
@@ -262,6 +293,8 @@ def tipo_de(cenario, ref, chamada, falha):
     if falha.startswith("SIG"):
         if chamada.indice < ref.tratados.get(falha, ref.inicio_main):
             return "morte_inicial"
+        if chamada.indice < ref.inicio_dialogo:
+            return "sinal_arranque"
         return "sinal"
     if chamada.papel == "biblioteca":
         return "biblioteca"

@@ -14,6 +14,7 @@ line leaves. Python standard library only.
 import dataclasses
 import fcntl
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -53,6 +54,12 @@ def _danificada():
 
 
 CENARIOS = {"sessao": juizo.CENARIOS["sessao"], "danificada": _danificada()}
+
+
+def varias_respostas(linha):
+    """Whether an input line holds several answers: numbers apart, each of which the menu's
+    integer scans take in turn ("3 100" at "ID da planta: " answers the amount too)."""
+    return re.fullmatch(r"[-+]?\d+([ \t]+[-+]?\d+)+\n?", linha) is not None
 
 
 def linhas_de(cenario):
@@ -203,14 +210,11 @@ class Estados(juizo.Estados):
             total += texto.count("\n")
             fins.append((total, grava))
         # The runs whose input ends after each line: what a signal or the end there must give.
-        self.finais = []
-        for k in range(len(linhas) + 1):
-            pasta = preparar(cenario)
-            try:
-                r = executar(programa, pasta, cenario, linhas[:k])
-                self.finais.append((r.saida, juizo.dados_de(pasta), r.estado, r.alterado))
-            finally:
-                shutil.rmtree(pasta)
+        self.finais = [self._final(programa, linhas[:k]) for k in range(len(linhas) + 1)]
+        # And after the first answer of a line of several: a signal once that line is read, but
+        # before its next answer is, lets the first alone be taken.
+        self.parciais = {k: self._final(programa, linhas[:k] + [linha.split()[0]])
+                         for k, linha in enumerate(linhas) if varias_respostas(linha)}
         ates = [0] + [n for n, grava in fins if grava]
         self.lista = [self.finais[a][1] for a in ates]
         for a in ates:
@@ -244,6 +248,14 @@ class Estados(juizo.Estados):
                 shutil.rmtree(pasta)
         self.permitidos = {n: {s[n] for s in self.lista} | {v[n] for _, v in self.variantes}
                            | {iniciais[n]} for n in juizo.FICHEIROS}
+
+    def _final(self, programa, linhas):
+        pasta = preparar(self.cenario)
+        try:
+            r = executar(programa, pasta, self.cenario, linhas)
+            return (r.saida, juizo.dados_de(pasta), r.estado, r.alterado)
+        finally:
+            shutil.rmtree(pasta)
 
     def indices_de(self, dados):
         return ([j for j, s in enumerate(self.lista) if s == dados] +

@@ -39,10 +39,15 @@ And for each kind of point:
   ao escrever <path>"), every other save as in the reference, status 1 if it was option 8's;
 - "ocupada" (flock answers EWOULDBLOCK): another running program holds the folder: status 1,
   a line beginning "Erro", nothing written;
-- "sinal" (a signal after the program set up its handling of it): what a run whose input ended
-  there does (the unfinished command dropped, the save of option 8, its farewell), then the end
-  by that same signal; during a command, that command and its save finish first (the farewell
-  may then be left out);
+- "sinal_arranque" (a signal after the program set up its handling of it and before the first
+  menu): the end by that signal at once, at the start-up's next look at it: no menu, no save, the
+  data files untouched, what was printed a part of the start-up's output (a copy already made
+  may stay, whole; a copy cut short leaves nothing);
+- "sinal" (a signal once the first menu is on its way): what a run whose input ended there does
+  (the unfinished command dropped, the save of option 8, its farewell), then the end by that same
+  signal; during a command, that command and its save finish first (the farewell may then be left
+  out); a signal at the read of an answer that a wait saw come lets that answer be taken, and one
+  at any other step of the wait does not;
 - "biblioteca" (the loader's, the C library's and a sanitizer's own calls, before main and for
   memory and buffering): the program cannot answer for them, so only what every run must hold
   (a run that does not end is killed and judged as after a kill);
@@ -191,6 +196,8 @@ def julgar_ponto(programa, ponto, cenario, estados, ref):
                 raise Mau("%r not printed:\n%s" % (esperada, saida[-600:]))
         elif tipo in ("sinal", "entrada"):
             _julgar_sinal(estados, ref, chamada, ponto, saida, r, pasta)
+        elif tipo == "sinal_arranque":
+            _julgar_sinal_no_arranque(estados, ref, ponto, saida, r, pasta)
         elif tipo == "gravacao":
             _julgar_gravacao(cenario, ref, chamada, ponto, saida, r.estado)
         restos = juizo.temporarios(pasta, cenario)
@@ -205,7 +212,8 @@ def julgar_ponto(programa, ponto, cenario, estados, ref):
                           % nome)
         # Where the end of input or a signal saves once more, the files were compared whole
         # above; that last confirmation covers no command of its own.
-        confirmados = 0 if tipo in ("sinal", "entrada", "morte_inicial") else sucesso
+        confirmados = (0 if tipo in ("sinal", "entrada", "morte_inicial", "sinal_arranque")
+                       else sucesso)
         try:
             juizo.julgar(programa, pasta, estados, confirmados)
         except juizo.Falha as f:
@@ -221,6 +229,8 @@ def _julgar_sinal(estados, ref, chamada, ponto, saida, r, pasta):
     k = tomadas(chamada, ponto.falha)
     fim_saida, fim_dados, _, _ = (estados.finais_alterados[k] if r.alterado and k in
                                   estados.finais_alterados else estados.finais[k])
+    if ponto.falha.startswith("SIG") and chamada.meia_linha is not None:
+        fim_saida, fim_dados, _, _ = estados.parciais[chamada.meia_linha]
     fim = fim_saida.decode(errors="replace")
     if not ponto.falha.startswith("SIG"):
         prefixo = ref.saida[:chamada.saida].decode(errors="replace")
@@ -238,6 +248,18 @@ def _julgar_sinal(estados, ref, chamada, ponto, saida, r, pasta):
         raise Mau("status %d, expected %d" % (r.estado, estado))
     if juizo.dados_de(pasta) != fim_dados:
         raise Mau("the files are not those of a run whose input ended there")
+
+
+def _julgar_sinal_no_arranque(estados, ref, ponto, saida, r, pasta):
+    """A signal before the first menu: the end by it at once, nothing saved."""
+    if r.estado != -signal.Signals[ponto.falha]:
+        raise Mau("status %d, not the end by %s" % (r.estado, ponto.falha))
+    texto = ref.saida.decode(errors="replace")
+    arranque = texto[:texto.find(INICIO_MENU)]
+    if not arranque.startswith(saida):
+        raise Mau("the output is not a part of the start-up's:\n%s" % diferenca(arranque, saida))
+    if juizo.dados_de(pasta) != estados.iniciais:
+        raise Mau("a data file was written after a signal before the menu")
 
 
 def _julgar_gravacao(cenario, ref, chamada, ponto, saida, estado):
