@@ -53,7 +53,7 @@ TEST(LeitorBlocos, ReadsNoFurtherThanTheSizeTheFileHadWhenOpened) {
         apoio::escrever_ficheiro("regas", antes);
         const int descritor = open("regas", O_RDONLY);
         struct stat estado {};
-        ASSERT_EQ(fstat(descritor, &estado), 0);
+        EXPECT_EQ(fstat(descritor, &estado), 0);
         char bloco[64];
         LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade, estado.st_size);
         std::string lido(1, static_cast<char>(tomar_byte(&leitor)));

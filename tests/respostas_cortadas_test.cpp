@@ -49,43 +49,46 @@ void PrintTo(Corte corte, std::ostream* destino) {
     *destino << CORTES[static_cast<int>(corte)];
 }
 
-const CasoCorte CASOS[] = {
-    {"TheOptionOneOfTwelve", {}, "Opcao: ", "1", SIGTERM},
-    {"ThePlantIdOfANewPlant", {{"Opcao: ", "2"}}, "ID da planta: ", "3", SIGINT},
-    {"TheName", {{"Opcao: ", "2"}, {"ID da planta: ", "3"}}, "Nome: ", "Sal", SIGHUP},
-    {"TheSpecies",
-     {{"Opcao: ", "2"}, {"ID da planta: ", "3"}, {"Nome: ", "Salsa"}},
-     "Espécie: ",
-     "Petroselinum",
-     SIGTERM},
-    {"ThePlantingDate",
-     {{"Opcao: ", "2"}, {"ID da planta: ", "3"}, {"Nome: ", "Salsa"}, {"Espécie: ", "P. c."}},
-     "Data de plantio (DD/MM/AAAA): ",
-     "01/03",
-     SIGINT},
-    {"TheWateringInterval",
-     {{"Opcao: ", "2"},
-      {"ID da planta: ", "3"},
-      {"Nome: ", "Salsa"},
-      {"Espécie: ", "P. c."},
-      {"Data de plantio (DD/MM/AAAA): ", "01/03/2026"}},
-     "Intervalo de rega (dias): ",
-     "1",
-     SIGHUP},
-    {"ThePlantOfAWatering", {{"Opcao: ", "3"}}, "ID da planta: ", "1", SIGTERM},
-    {"TheAmountOfWater",
-     {{"Opcao: ", "3"}, {"ID da planta: ", "1"}},
-     "Quantidade de água (ml): ",
-     "25",
-     SIGTERM},
-    {"TheTaskDescription", {{"Opcao: ", "6"}}, "Descrição da tarefa: ", "Mondar", SIGINT},
-    {"ThePlannedDay",
-     {{"Opcao: ", "6"}, {"Descrição da tarefa: ", "Mondar a horta"}},
-     "Data prevista (timestamp): ",
-     "14",
-     SIGHUP},
-    {"TheTaskToComplete", {{"Opcao: ", "7"}}, "ID da tarefa: ", "2", SIGINT},
-};
+// Every prompt of the dialogue, each with a piece of its answer.
+std::vector<CasoCorte> casos() {
+    return {
+        {"TheOptionOneOfTwelve", {}, "Opcao: ", "1", SIGTERM},
+        {"ThePlantIdOfANewPlant", {{"Opcao: ", "2"}}, "ID da planta: ", "3", SIGINT},
+        {"TheName", {{"Opcao: ", "2"}, {"ID da planta: ", "3"}}, "Nome: ", "Sal", SIGHUP},
+        {"TheSpecies",
+         {{"Opcao: ", "2"}, {"ID da planta: ", "3"}, {"Nome: ", "Salsa"}},
+         "Espécie: ",
+         "Petroselinum",
+         SIGTERM},
+        {"ThePlantingDate",
+         {{"Opcao: ", "2"}, {"ID da planta: ", "3"}, {"Nome: ", "Salsa"}, {"Espécie: ", "P. c."}},
+         "Data de plantio (DD/MM/AAAA): ",
+         "01/03",
+         SIGINT},
+        {"TheWateringInterval",
+         {{"Opcao: ", "2"},
+          {"ID da planta: ", "3"},
+          {"Nome: ", "Salsa"},
+          {"Espécie: ", "P. c."},
+          {"Data de plantio (DD/MM/AAAA): ", "01/03/2026"}},
+         "Intervalo de rega (dias): ",
+         "1",
+         SIGHUP},
+        {"ThePlantOfAWatering", {{"Opcao: ", "3"}}, "ID da planta: ", "1", SIGTERM},
+        {"TheAmountOfWater",
+         {{"Opcao: ", "3"}, {"ID da planta: ", "1"}},
+         "Quantidade de água (ml): ",
+         "25",
+         SIGTERM},
+        {"TheTaskDescription", {{"Opcao: ", "6"}}, "Descrição da tarefa: ", "Mondar", SIGINT},
+        {"ThePlannedDay",
+         {{"Opcao: ", "6"}, {"Descrição da tarefa: ", "Mondar a horta"}},
+         "Data prevista (timestamp): ",
+         "14",
+         SIGHUP},
+        {"TheTaskToComplete", {{"Opcao: ", "7"}}, "ID da tarefa: ", "2", SIGINT},
+    };
+}
 
 // Standard input a TCP connection on the loopback: the program's end, and the test's.
 struct Ligacao {
@@ -160,7 +163,8 @@ TEST_P(RespostaCortada, IsNoAnswerAndDropsItsCommand) {
         GTEST_SKIP() << "needs /proc/PID/syscall and /proc/PID/io, to cut the answer only once "
                         "the program has read its bytes and waits for more";
     }
-    const auto& [caso, corte] = GetParam();
+    const CasoCorte& caso = std::get<0>(GetParam());
+    const Corte corte = std::get<1>(GetParam());
     const Ligacao ligacao = corte == Corte::reset ? ligar() : Ligacao{};
     if (corte == Corte::reset && ligacao.programa < 0) {
         GTEST_SKIP() << "needs a TCP connection on the loopback";
@@ -217,7 +221,7 @@ std::string nome_do_caso(const testing::TestParamInfo<std::tuple<CasoCorte, Cort
 }
 
 INSTANTIATE_TEST_SUITE_P(CadaPergunta, RespostaCortada,
-                         testing::Combine(testing::ValuesIn(CASOS),
+                         testing::Combine(testing::ValuesIn(casos()),
                                           testing::Values(Corte::sinal, Corte::ctrl_c,
                                                           Corte::reset)),
                          nome_do_caso);

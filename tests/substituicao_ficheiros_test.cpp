@@ -312,7 +312,7 @@ TEST_F(Substituicoes, ACopyTakesTheSizeTheFileHadWhenOpened) {
     apoio::escrever_ficheiro("original", antes);
     const int origem = open("original", O_RDONLY);
     struct stat estado {};
-    ASSERT_EQ(fstat(origem, &estado), 0);
+    EXPECT_EQ(fstat(origem, &estado), 0);
     apoio::acrescentar("original", std::string(100000, 'x'));
     const Modelo modelo{origem, estado, false};
     const PastaAberta atual(".");
