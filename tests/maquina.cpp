@@ -7,6 +7,7 @@
 
 #include "apoio.hpp"
 #include "rastro_strace.hpp"
+#include "sessao.hpp"
 
 #include <cerrno>
 #include <cstdlib>
@@ -300,6 +301,22 @@ Razao sondar_nativo() {
 #endif
 }
 
+Razao sondar_leituras_visiveis() {
+    return ler_ficheiro("/proc/self/io").find("rchar: ") == std::string::npos
+               ? "needs /proc/PID/io, to see how much of its input a process has read"
+               : "";
+}
+
+Razao sondar_ligacao_local() {
+    const LigacaoLocal ligacao = ligar_localmente();
+    if (ligacao.programa < 0) {
+        return "no TCP connection can be made on the loopback here";
+    }
+    close(ligacao.programa);
+    close(ligacao.teste);
+    return "";
+}
+
 // Every probe, in the order of Requisito.
 Razao (*const SONDAS[])() = {
     sondar_rastreio,
@@ -316,9 +333,11 @@ Razao (*const SONDAS[])() = {
     sondar_atributos_cegos,
     sondar_sh,
     sondar_nativo,
+    sondar_leituras_visiveis,
+    sondar_ligacao_local,
 };
 constexpr size_t NUMERO_DE_SONDAS = sizeof SONDAS / sizeof SONDAS[0];
-static_assert(NUMERO_DE_SONDAS == static_cast<size_t>(Requisito::nativo) + 1,
+static_assert(NUMERO_DE_SONDAS == static_cast<size_t>(Requisito::ligacao_local) + 1,
               "one probe for each Requisito");
 
 const Razao& sondado(Requisito requisito) {

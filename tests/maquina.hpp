@@ -30,6 +30,8 @@ enum class Requisito {
                        // attribute: a model whose attributes cannot be read
     sh,                // sh is on the PATH, to run the commands a text gives
     nativo,            // the program runs natively, not under a user-mode emulator
+    leituras_visiveis, // /proc/PID/io shows how many bytes a process has read
+    ligacao_local,     // a TCP connection can be made on the loopback
 };
 
 // The reason, one line, why this machine lacks the first of requisitos that it lacks; nullptr

@@ -6,12 +6,11 @@
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 #include "sessao.hpp"
 
-#include <arpa/inet.h>
 #include <csignal>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -90,36 +89,6 @@ std::vector<CasoCorte> casos() {
     };
 }
 
-// Standard input a TCP connection on the loopback: the program's end, and the test's.
-struct Ligacao {
-    int programa = -1;
-    int teste = -1;
-};
-
-Ligacao ligar() {
-    Ligacao ligacao;
-    const int ouvinte = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in endereco{};
-    endereco.sin_family = AF_INET;
-    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t tamanho = sizeof endereco;
-    auto* const geral = reinterpret_cast<sockaddr*>(&endereco);
-    if (ouvinte >= 0 && bind(ouvinte, geral, sizeof endereco) == 0 && listen(ouvinte, 1) == 0 &&
-        getsockname(ouvinte, geral, &tamanho) == 0) {
-        ligacao.teste = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (ligacao.teste >= 0 && connect(ligacao.teste, geral, sizeof endereco) == 0) {
-            ligacao.programa = accept4(ouvinte, nullptr, nullptr, SOCK_CLOEXEC);
-        }
-    }
-    if (ouvinte >= 0) {
-        close(ouvinte);
-    }
-    if (ligacao.programa < 0 && ligacao.teste >= 0) {
-        close(ligacao.teste);
-    }
-    return ligacao;
-}
-
 // The peer goes away at once, discarding what it has: the connection is reset, and the program's
 // read fails (ECONNRESET).
 void repor_ligacao(int socket) {
@@ -130,7 +99,7 @@ void repor_ligacao(int socket) {
 
 // The program's session, its input as corte needs it; for Corte::reset, through the connection
 // made, whose end the test keeps as the session's keyboard.
-Sessao abrir(Corte corte, const std::string& pasta, const Ligacao& ligacao) {
+Sessao abrir(Corte corte, const std::string& pasta, const LigacaoLocal& ligacao) {
     switch (corte) {
     case Corte::sinal:
         return abrir_com_tubos(pasta);
@@ -155,20 +124,24 @@ Sessao abrir(Corte corte, const std::string& pasta, const Ligacao& ligacao) {
 class RespostaCortada : public apoio::ProgramaNoExemplo,
                         public testing::WithParamInterface<std::tuple<CasoCorte, Corte>> {};
 
-TEST_P(RespostaCortada, IsNoAnswerAndDropsItsCommand) {
-#ifdef HORTIVANTE_SOB_EMULADOR
-    GTEST_SKIP() << "waits on the program's system calls, which an emulator shows as its own";
-#endif
-    if (apoio::ler_ficheiro("/proc/self/syscall").empty() || bytes_lidos(getpid()) < 0) {
-        GTEST_SKIP() << "needs /proc/PID/syscall and /proc/PID/io, to cut the answer only once "
-                        "the program has read its bytes and waits for more";
+// What a case needs of the machine: to see the program read the piece and wait again; for a
+// reset, a connection.
+std::vector<apoio::Requisito> requisitos_de(Corte corte) {
+    std::vector<apoio::Requisito> requisitos = {apoio::Requisito::nativo,
+                                                apoio::Requisito::chamada_visivel,
+                                                apoio::Requisito::leituras_visiveis};
+    if (corte == Corte::reset) {
+        requisitos.push_back(apoio::Requisito::ligacao_local);
     }
+    return requisitos;
+}
+
+TEST_P(RespostaCortada, IsNoAnswerAndDropsItsCommand) {
+    EXIGIR(requisitos_de(std::get<1>(GetParam())));
     const CasoCorte& caso = std::get<0>(GetParam());
     const Corte corte = std::get<1>(GetParam());
-    const Ligacao ligacao = corte == Corte::reset ? ligar() : Ligacao{};
-    if (corte == Corte::reset && ligacao.programa < 0) {
-        GTEST_SKIP() << "needs a TCP connection on the loopback";
-    }
+    const LigacaoLocal ligacao = corte == Corte::reset ? ligar_localmente() : LigacaoLocal{};
+    ASSERT_TRUE(corte != Corte::reset || ligacao.programa >= 0);
     const auto antes = apoio::conteudo_da_pasta("data");
     Sessao sessao = abrir(corte, pasta(), ligacao);
     ASSERT_GT(sessao.filho, 0);

@@ -9,11 +9,14 @@
 #include "apoio.hpp"
 
 #include <algorithm>
+#include <arpa/inet.h>
 #include <cstdio>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +70,31 @@ Sessao abrir_com_tubos(const std::string& pasta, const std::function<void()>& pr
     sessao.leitura = saida[0];
     sessao.escrita = entrada[1];
     return sessao;
+}
+
+LigacaoLocal ligar_localmente() {
+    LigacaoLocal ligacao;
+    const int ouvinte = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in endereco{};
+    endereco.sin_family = AF_INET;
+    endereco.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t tamanho = sizeof endereco;
+    auto* const geral = reinterpret_cast<sockaddr*>(&endereco);
+    if (ouvinte >= 0 && bind(ouvinte, geral, sizeof endereco) == 0 && listen(ouvinte, 1) == 0 &&
+        getsockname(ouvinte, geral, &tamanho) == 0) {
+        ligacao.teste = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (ligacao.teste >= 0 && connect(ligacao.teste, geral, sizeof endereco) == 0) {
+            ligacao.programa = accept4(ouvinte, nullptr, nullptr, SOCK_CLOEXEC);
+        }
+    }
+    if (ouvinte >= 0) {
+        close(ouvinte);
+    }
+    if (ligacao.programa < 0 && ligacao.teste >= 0) {
+        close(ligacao.teste);
+        ligacao.teste = -1;
+    }
+    return ligacao;
 }
 
 void fechar(Sessao* sessao) {

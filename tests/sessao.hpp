@@ -30,6 +30,14 @@ Sessao abrir_terminal(const std::string& pasta, const std::function<void()>& pre
 // not above 0 when the pipes or the child could not be made.
 Sessao abrir_com_tubos(const std::string& pasta, const std::function<void()>& preparar = {});
 
+// A TCP connection on the loopback, to be a program's standard input: the program's end and the
+// test's. Both are -1 when it cannot be made.
+struct LigacaoLocal {
+    int programa = -1;
+    int teste = -1;
+};
+LigacaoLocal ligar_localmente();
+
 // Closes the test's side of the screen and of the keyboard.
 void fechar(Sessao* sessao);
 

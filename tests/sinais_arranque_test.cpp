@@ -11,6 +11,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 #include "rastro_strace.hpp"
 #include "sessao.hpp"
 
@@ -187,12 +188,8 @@ TEST_F(Arranque, ASignalDuringTheLoadEndsTheProgramByItAndSavesNothing) {
 // its first block: the copy, cut at its next block, leaves nothing, and the program ends by the
 // signal.
 TEST_F(Arranque, ASignalDuringTheLoadsCopyLeavesNoCopyAndEndsTheProgramByIt) {
-#ifdef HORTIVANTE_SOB_EMULADOR
-    GTEST_SKIP() << "the signal is sent at the first pread64, which the emulator makes itself";
-#endif
-    if (!apoio::ha_ferramenta("strace")) {
-        GTEST_SKIP() << "needs strace, to send the signal as the copy reads";
-    }
+    // Under an emulator, the calls strace counts are the emulator's.
+    EXIGIR(apoio::Requisito::nativo, apoio::Requisito::rastrear);
     // Which of the run's pread64 calls is the copy's first (the loader reads libraries so too).
     executar("8\n", {}, apoio::sob_strace({"-e", "trace=pread64"}));
     int vez = 0;
@@ -210,10 +207,11 @@ TEST_F(Arranque, ASignalDuringTheLoadsCopyLeavesNoCopyAndEndsTheProgramByIt) {
     recomecar();
     apoio::escrever_ficheiro(FICHEIRO_REGAS, regas_);
     const auto antes = apoio::conteudo_da_pasta("data");
-    const apoio::Execucao execucao = executar(
-        "8\n", {},
-        {"strace", "-qq", "-o", "/dev/null", "-E", "ASAN_OPTIONS=detect_leaks=0", "-e",
-         "trace=pread64", "-e", "inject=pread64:signal=SIGINT:when=" + std::to_string(vez)});
+    const apoio::Execucao execucao =
+        executar("8\n", {},
+                 apoio::sob_strace({"-e", "trace=pread64", "-e",
+                                    "inject=pread64:signal=SIGINT:when=" + std::to_string(vez)},
+                                   "/dev/null"));
     EXPECT_EQ(execucao.estado, 128 + SIGINT);
     EXPECT_TRUE(apoio::termina_com(execucao.saida, RECUSA_ORFA)) << fim_de(execucao.saida);
     EXPECT_EQ(execucao.saida.find("cópia"), std::string::npos);

@@ -6,6 +6,7 @@
 // SPDX-License-Identifier: MIT
 
 #include "apoio.hpp"
+#include "maquina.hpp"
 #include "sessao.hpp"
 
 #include <csignal>
@@ -52,9 +53,7 @@ class EntradaSemPausa : public apoio::ProgramaNoExemplo, public testing::WithPar
 // /dev/zero is one endless line, which the discard after the option reads at full speed: the
 // signal stops it there, as the end of the input would, and the program saves and ends by it.
 TEST_P(EntradaSemPausa, AnEndlessLineAlwaysReadyStopsAtTheSignal) {
-    if (bytes_lidos(getpid()) < 0) {
-        GTEST_SKIP() << "needs /proc/PID/io, to send the signal once the program reads the line";
-    }
+    EXIGIR(apoio::Requisito::leituras_visiveis);
     const int sinal = GetParam();
     Sessao sessao = abrir_com_tubos(pasta(), [] {
         const int zeros = open("/dev/zero", O_RDONLY);
