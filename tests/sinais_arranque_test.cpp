@@ -2,10 +2,11 @@
 // only as far as it was when opened, and a signal that ends the session before the first menu ends
 // the program at once, by that signal, saving nothing, whatever the load or its copy was doing.
 //
-// The load is held in the middle of the waterings file by its own output: every record of it is a
-// watering of a plant that does not exist, whose refusal the program prints, and the test stops
-// reading that output once the first refusal has come. The program then soon sleeps in a write
-// with most of the file still unread, and the test acts.
+// Each case is one data file. The load is held in the middle of it by its own output: nearly every
+// record of it is one that its table refuses (a plant already there, a watering of a plant that
+// does not exist, a task past the table's capacity), whose refusal the program prints, and the
+// test stops reading that output once the first refusal has come. The program then soon sleeps in
+// a write with most of the file still unread, and the test acts.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -23,22 +24,17 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-using apoio::FICHEIRO_PLANTAS;
-using apoio::FICHEIRO_REGAS;
-using apoio::FICHEIRO_TAREFAS;
-
-// A watering of a plant that no file holds, and what the load prints of it.
-constexpr const char* REGA_ORFA = "1,99,100,5\n";
-constexpr const char* RECUSA_ORFA = "Erro: planta com ID 99 não encontrada\n";
-
 // Many times the output that the pipe and the program's buffer hold: the load is far from the end
 // of the file when that output stops it.
-constexpr int REGAS_ORFAS = 50000;
+constexpr int REPETIDAS = 50000;
 // What the other program appends: some three megabytes.
-constexpr int REGAS_ACRESCENTADAS = 300000;
+constexpr int ACRESCENTADAS = 250000;
+// The tasks that a full table takes after the example's two.
+constexpr int TAREFAS_QUE_CABEM = 198;
 
 std::string repetir(const std::string& linha, int vezes) {
     std::string texto;
@@ -98,38 +94,87 @@ testing::AssertionResult iguais(const std::map<std::string, std::string>& obtida
     return falha;
 }
 
-class Arranque : public apoio::ProgramaNoExemplo {
+// One data file, held in the middle of its load.
+struct CasoFicheiro {
+    const char* nome;     // "regas.csv"
+    const char* registos; // its count line's word: "Regas"
+    const char* repetida; // the line repeated after the example's, refused at its load
+    const char* recusa;   // what the load prints of it
+    int recusadas;        // of REPETIDAS such lines
+    const char* anterior; // a line that makes the files before it refused, and so copied
+    std::string guardado; // the file that option 8 writes from the table
+};
+
+void PrintTo(const CasoFicheiro& caso, std::ostream* destino) {
+    *destino << caso.nome;
+}
+
+std::string tarefas_cheias() {
+    std::string linhas = apoio::exemplo("tarefas.csv");
+    for (int id = 3; id < 3 + TAREFAS_QUE_CABEM; ++id) {
+        linhas += std::to_string(id) + ",Extra,100,0\n";
+    }
+    return linhas;
+}
+
+std::vector<CasoFicheiro> ficheiros() {
+    return {
+        {"plantas.csv", "Plantas", "1,Rosa,Rosa sp,10/05/2026,3,100\n",
+         "Erro: já existe uma planta com o ID 1\n", REPETIDAS,
+         "2,Repetida,Outra,01/01/2026,1,100\n", apoio::exemplo("plantas.csv")},
+        {"regas.csv", "Regas", "1,99,100,5\n", "Erro: planta com ID 99 não encontrada\n", REPETIDAS,
+         "9,9,100,5\n", apoio::exemplo("regas.csv")},
+        {"tarefas.csv", "Tarefas", "3,Extra,100,0\n",
+         "Erro: limite máximo de tarefas atingido (200)\n", REPETIDAS - TAREFAS_QUE_CABEM, "",
+         tarefas_cheias()},
+    };
+}
+
+class Arranque : public apoio::ProgramaNoExemplo, public testing::WithParamInterface<CasoFicheiro> {
   protected:
-    // The example's waterings, then the many of a plant that does not exist.
+    // The example's records, then many that the table refuses; each file before it with one
+    // refused record, so that its copy is made first.
     void SetUp() override {
         ProgramaNoExemplo::SetUp();
-        regas_ = apoio::exemplo("regas.csv") + repetir(REGA_ORFA, REGAS_ORFAS);
-        apoio::escrever_ficheiro(FICHEIRO_REGAS, regas_);
+        const CasoFicheiro& caso = GetParam();
+        for (const CasoFicheiro& antes : ficheiros()) {
+            if (std::string(antes.nome) == caso.nome) {
+                break;
+            }
+            apoio::escrever_ficheiro(caminho(antes), apoio::exemplo(antes.nome) + antes.anterior);
+        }
+        antes_ = apoio::exemplo(caso.nome) + repetir(caso.repetida, REPETIDAS);
+        apoio::escrever_ficheiro(caminho(caso), antes_);
     }
 
-    // Starts the program and reads its output until the first refusal of the waterings: the load
-    // is then under way in that file, which it opened, and soon held.
+    static std::string caminho(const CasoFicheiro& caso) {
+        return std::string("data/") + caso.nome;
+    }
+
+    // Starts the program and reads its output until the first refusal of the file: the load is
+    // then under way in that file, which it opened, and soon held.
     Sessao abrir_e_deter() {
         Sessao sessao = abrir_com_tubos(pasta());
         EXPECT_GT(sessao.filho, 0);
-        EXPECT_TRUE(esperar(&sessao, RECUSA_ORFA)) << fim_de(sessao.ecra);
+        EXPECT_TRUE(esperar(&sessao, GetParam().recusa)) << fim_de(sessao.ecra);
         return sessao;
     }
 
-    std::string regas_;
+    std::string antes_; // the file as the program opens it
 };
 
-// Another program appends three megabytes to the waterings file while the load reads it: the load
-// takes what the file held when it was opened, and its copy that much; the next save finds the
-// file changed, copies it as the other program left it, and only then replaces it.
-TEST_F(Arranque, AFileThatGrowsDuringTheLoadIsReadAsItWasWhenOpened) {
+// Another program appends three megabytes to the file while the load reads it: the load takes
+// what the file held when it was opened, and its copy that much; the next save finds the file
+// changed, copies it as the other program left it, and only then replaces it.
+TEST_P(Arranque, AFileThatGrowsDuringTheLoadIsReadAsItWasWhenOpened) {
+    const CasoFicheiro& caso = GetParam();
     Sessao sessao = abrir_e_deter();
     ASSERT_GT(sessao.filho, 0);
-    const std::string acrescento = repetir(REGA_ORFA, REGAS_ACRESCENTADAS);
+    const std::string acrescento = repetir(caso.repetida, ACRESCENTADAS);
     fflush(nullptr);
     const pid_t outro = fork();
     if (outro == 0) {
-        const int ficheiro = open(FICHEIRO_REGAS, O_WRONLY | O_APPEND);
+        const int ficheiro = open(caminho(caso).c_str(), O_WRONLY | O_APPEND);
         for (size_t feito = 0; ficheiro >= 0 && feito < acrescento.size(); feito += 65536) {
             const size_t pedaco = std::min<size_t>(65536, acrescento.size() - feito);
             if (write(ficheiro, acrescento.data() + feito, pedaco) !=
@@ -145,51 +190,55 @@ TEST_F(Arranque, AFileThatGrowsDuringTheLoadIsReadAsItWasWhenOpened) {
     ASSERT_EQ(apoio::estado_de_saida(estado), 0);
     ASSERT_TRUE(esperar(&sessao, "Opcao: ")) << fim_de(sessao.ecra);
     const std::string carregamento = sessao.ecra;
-    EXPECT_EQ(contar(carregamento, RECUSA_ORFA), static_cast<size_t>(REGAS_ORFAS));
-    EXPECT_NE(carregamento.find("Aviso: cópia do ficheiro original guardada em "
-                                "data/regas.csv.bak\nRegas carregadas: 2\n"),
+    EXPECT_EQ(contar(carregamento, caso.recusa), static_cast<size_t>(caso.recusadas));
+    const std::string copia = caminho(caso) + ".bak";
+    EXPECT_NE(carregamento.find("Aviso: cópia do ficheiro original guardada em " + copia + "\n" +
+                                caso.registos + " carregadas: "),
               std::string::npos);
-    EXPECT_TRUE(iguais(apoio::ler_ficheiro("data/regas.csv.bak"), regas_));
+    EXPECT_TRUE(iguais(apoio::ler_ficheiro(copia), antes_));
     ASSERT_EQ(write(sessao.escrita, "8\n", 2), 2);
     const apoio::Execucao execucao = acabar(&sessao);
     EXPECT_EQ(fim_de(execucao.saida.substr(carregamento.size())),
-              "Aviso: data/regas.csv foi alterado por outro programa; cópia guardada em "
-              "data/regas.csv.bak.1\n" +
-                  std::string(apoio::SAIDA));
+              "Aviso: " + caminho(caso) + " foi alterado por outro programa; cópia guardada em " +
+                  copia + ".1\n" + std::string(apoio::SAIDA));
     EXPECT_EQ(execucao.estado, 0);
-    EXPECT_TRUE(iguais(apoio::ler_ficheiro("data/regas.csv.bak.1"), regas_ + acrescento));
-    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_REGAS), apoio::exemplo("regas.csv"));
+    EXPECT_TRUE(iguais(apoio::ler_ficheiro(copia + ".1"), antes_ + acrescento));
+    EXPECT_TRUE(iguais(apoio::ler_ficheiro(caminho(caso)), caso.guardado));
 }
 
-// SIGINT while the load reads the waterings, after the plants' copy was made: the program ends at
-// once by the signal, with no menu and no save. The plants' copy stays; the waterings, whose load
-// never ended, get none.
-TEST_F(Arranque, ASignalDuringTheLoadEndsTheProgramByItAndSavesNothing) {
-    const std::string plantas =
-        apoio::exemplo("plantas.csv") + "2,Repetida,Outra,01/01/2026,1,100\n";
-    apoio::escrever_ficheiro(FICHEIRO_PLANTAS, plantas);
+// SIGINT while the load reads the file, after the copies of the files before it were made: the
+// program ends at once by the signal, with no menu and no save. Those copies stay; the file whose
+// load never ended gets none.
+TEST_P(Arranque, ASignalDuringTheLoadEndsTheProgramByItAndSavesNothing) {
+    const CasoFicheiro& caso = GetParam();
     const auto antes = apoio::conteudo_da_pasta("data");
     Sessao sessao = abrir_e_deter();
     ASSERT_GT(sessao.filho, 0);
     ASSERT_EQ(kill(sessao.filho, SIGINT), 0);
     const apoio::Execucao execucao = acabar(&sessao);
     EXPECT_EQ(execucao.estado, 128 + SIGINT);
-    EXPECT_NE(execucao.saida.find("Aviso: cópia do ficheiro original guardada em "
-                                  "data/plantas.csv.bak\n"),
-              std::string::npos);
-    EXPECT_EQ(execucao.saida.find("Regas carregadas"), std::string::npos);
+    EXPECT_EQ(execucao.saida.find(caso.registos + std::string(" carregadas")), std::string::npos);
     EXPECT_EQ(execucao.saida.find("HORTIVANTE"), std::string::npos);
     std::map<std::string, std::string> depois = antes;
-    depois["plantas.csv.bak"] = plantas;
+    for (const CasoFicheiro& anterior : ficheiros()) {
+        if (std::string(anterior.nome) == caso.nome) {
+            break;
+        }
+        depois[std::string(anterior.nome) + ".bak"] = antes.at(anterior.nome);
+        EXPECT_NE(execucao.saida.find("Aviso: cópia do ficheiro original guardada em " +
+                                      caminho(anterior) + ".bak\n"),
+                  std::string::npos);
+    }
     EXPECT_TRUE(iguais(apoio::conteudo_da_pasta("data"), depois));
 }
 
-// SIGINT as the load's copy of the waterings (hundreds of kilobytes, refused records all) reads
-// its first block: the copy, cut at its next block, leaves nothing, and the program ends by the
+// SIGINT as the load's copy of the file (hundreds of kilobytes, its refused records) reads its
+// first block: the copy, cut at its next block, leaves nothing, and the program ends by the
 // signal.
-TEST_F(Arranque, ASignalDuringTheLoadsCopyLeavesNoCopyAndEndsTheProgramByIt) {
+TEST_P(Arranque, ASignalDuringTheLoadsCopyLeavesNoCopyAndEndsTheProgramByIt) {
     // Under an emulator, the calls strace counts are the emulator's.
     EXIGIR(apoio::Requisito::nativo, apoio::Requisito::rastrear);
+    const CasoFicheiro& caso = GetParam();
     // Which of the run's pread64 calls is the copy's first (the loader reads libraries so too).
     executar("8\n", {}, apoio::sob_strace({"-e", "trace=pread64"}));
     int vez = 0;
@@ -197,15 +246,16 @@ TEST_F(Arranque, ASignalDuringTheLoadsCopyLeavesNoCopyAndEndsTheProgramByIt) {
     for (const apoio::Chamada& chamada : apoio::ler_rastro("rastro")) {
         ++vez;
         achada = apoio::relativo_a(apoio::descritor(chamada.argumentos[0]).caminho, pasta()) ==
-                 FICHEIRO_REGAS;
+                 caminho(caso);
         if (achada) {
             break;
         }
     }
     std::filesystem::remove("rastro");
-    ASSERT_TRUE(achada) << "the copy never read the waterings";
-    recomecar();
-    apoio::escrever_ficheiro(FICHEIRO_REGAS, regas_);
+    ASSERT_TRUE(achada) << "the copy never read " << caminho(caso);
+    // The same files again, none of that run's copies.
+    std::filesystem::remove_all("data");
+    SetUp();
     const auto antes = apoio::conteudo_da_pasta("data");
     const apoio::Execucao execucao =
         executar("8\n", {},
@@ -213,11 +263,23 @@ TEST_F(Arranque, ASignalDuringTheLoadsCopyLeavesNoCopyAndEndsTheProgramByIt) {
                                     "inject=pread64:signal=SIGINT:when=" + std::to_string(vez)},
                                    "/dev/null"));
     EXPECT_EQ(execucao.estado, 128 + SIGINT);
-    EXPECT_TRUE(apoio::termina_com(execucao.saida, RECUSA_ORFA)) << fim_de(execucao.saida);
-    EXPECT_EQ(execucao.saida.find("cópia"), std::string::npos);
-    EXPECT_EQ(execucao.saida.find("Regas carregadas"), std::string::npos);
-    EXPECT_TRUE(iguais(apoio::conteudo_da_pasta("data"), antes));
-    EXPECT_EQ(apoio::ler_ficheiro(FICHEIRO_TAREFAS), apoio::exemplo("tarefas.csv"));
+    EXPECT_TRUE(apoio::termina_com(execucao.saida, caso.recusa)) << fim_de(execucao.saida);
+    EXPECT_EQ(execucao.saida.find("cópia do ficheiro original guardada em " + caminho(caso)),
+              std::string::npos);
+    EXPECT_EQ(execucao.saida.find(caso.registos + std::string(" carregadas")), std::string::npos);
+    std::map<std::string, std::string> depois = antes;
+    for (const CasoFicheiro& anterior : ficheiros()) {
+        if (std::string(anterior.nome) == caso.nome) {
+            break;
+        }
+        depois[std::string(anterior.nome) + ".bak"] = antes.at(anterior.nome);
+    }
+    EXPECT_TRUE(iguais(apoio::conteudo_da_pasta("data"), depois));
 }
+
+INSTANTIATE_TEST_SUITE_P(CadaFicheiro, Arranque, testing::ValuesIn(ficheiros()),
+                         [](const testing::TestParamInfo<CasoFicheiro>& caso) {
+                             return std::string(caso.param.registos);
+                         });
 
 } // namespace
