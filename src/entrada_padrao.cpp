@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -61,6 +62,20 @@ int esperar_entrada(pollfd* pedido) {
     return resposta;
 }
 
+// Whether an end that a read found is a terminal that hung up, which is a failure, not an end the
+// user gave. A hung-up terminal answers the wait with an error and every read after it with an
+// end. The wait may also wake at the first sign of the hang-up, the other side closed, before the
+// terminal is hung up: it then answers a hang-up alone, and the read an end. A pipe whose writer
+// went away answers a hang-up too, but it is no character device.
+bool terminal_desligado(const pollfd& pedido) {
+    if ((pedido.revents & POLLERR) != 0) {
+        return true;
+    }
+    struct stat estado {};
+    return (pedido.revents & POLLHUP) != 0 && fstat(STDIN_FILENO, &estado) == 0 &&
+           S_ISCHR(estado.st_mode);
+}
+
 // Fills the buffer anew once every byte of it has been taken. False when the input stops.
 bool encher_bloco() {
     while (parada == FimEntrada::nenhum && !parar_por_sinal()) {
@@ -81,9 +96,7 @@ bool encher_bloco() {
             return true;
         }
         if (lidos == 0) {
-            // A terminal hung up answers the wait with an error and every read after it with an
-            // end; a read already waiting when it hung up failed with EIO. Either is a failure.
-            parar((pedido.revents & POLLERR) != 0 ? FimEntrada::erro : FimEntrada::fim);
+            parar(terminal_desligado(pedido) ? FimEntrada::erro : FimEntrada::fim);
         } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             parar(FimEntrada::erro);
         }
