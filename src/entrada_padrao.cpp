@@ -52,8 +52,11 @@ bool parar_por_sinal() {
 }
 
 // Sleeps until descriptor 0 can be read or a signal that ends the session arrives. Answers as
-// ppoll does; 0 at once when a signal had come before the wait.
+// ppoll does; 0 at once when a signal had come before the wait. What the program wrote is written
+// out first: a prompt has no newline, and must be on the screen before the program waits for its
+// answer. An answer already in the buffer needs no wait, and its prompt waits with the rest.
 int esperar_entrada(pollfd* pedido) {
+    fflush(stdout);
     suster_sinais();
     const int resposta = sinal_recebido() != 0 ? 0 : ppoll(pedido, 1, nullptr, mascara_de_espera());
     const int erro = errno;

@@ -182,6 +182,9 @@ int executar_menu() {
     for (;;) {
         fputs(MENU, stdout);
         fputs("Opcao: ", stdout);
+        // What the last command printed, its save's confirmation among it, is out before the next
+        // command touches a file. Within a command, output waits for a wait for input.
+        fflush(stdout);
         int opcao = 0;
         const Leitura leitura = ler_numero_da_entrada(&opcao);
         if (leitura != Leitura::fim) {

@@ -55,13 +55,6 @@ void devolver(FonteTexto* fonte, int c) {
     }
 }
 
-// Every read of an answer begins here. A prompt has no newline: it must be on the screen before
-// the program waits for the answer. A signal that ends the session stops the input here.
-void preparar_leitura() {
-    fflush(stdout);
-    comecar_resposta();
-}
-
 // Whether standard input stopped otherwise than at its true end: a signal or a failed read. An
 // answer that such a stop cuts short is no answer: it might have gone on.
 bool entrada_interrompida() {
@@ -141,7 +134,7 @@ int data_para_timestamp(const char* texto) {
 }
 
 Leitura ler_numero_da_entrada(int* valor) {
-    preparar_leitura();
+    comecar_resposta();
     FonteEntrada fonte;
     const Leitura leitura = ler_numero_de(&fonte, valor);
     // A scan that ends at a byte leaves the input going: one that stopped it met the stop in the
@@ -161,7 +154,7 @@ int ler_inteiro(const char* prompt) {
 
 int ler_string(const char* prompt, char* buffer, int capacidade) {
     fputs(prompt, stdout);
-    preparar_leitura();
+    comecar_resposta();
     if (capacidade < 1) {
         return 1;
     }
@@ -182,7 +175,7 @@ int ler_string(const char* prompt, char* buffer, int capacidade) {
 }
 
 void limpar_buffer() {
-    preparar_leitura();
+    comecar_resposta();
     descartar_linha_da_entrada();
 }
 
