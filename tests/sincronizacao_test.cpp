@@ -99,9 +99,14 @@ TEST_F(Partilha, AConfirmationCoversOnlyWhatIsOnTheDiskAndLaterSavesSyncOnlyWhat
                 sincronizados.back().push_back(
                     apoio::relativo_a(apoio::descritor(chamada.argumentos[0]).caminho, pasta_real));
             } else if (chamada.nome == "write" &&
-                       apoio::descritor(chamada.argumentos[0]).numero == "1" &&
-                       apoio::cadeia(chamada.argumentos[1]).find(GUARDADO) != std::string::npos) {
-                sincronizados.emplace_back();
+                       apoio::descritor(chamada.argumentos[0]).numero == "1") {
+                // Standard output is written out before a wait, so one write may carry the
+                // confirmations of several saves: each begins the list of the next one.
+                const std::string escrito = apoio::cadeia(chamada.argumentos[1]);
+                for (size_t p = escrito.find(GUARDADO); p != std::string::npos;
+                     p = escrito.find(GUARDADO, p + 1)) {
+                    sincronizados.emplace_back();
+                }
             }
         }
         auto esperados = caso.sincronizados;
