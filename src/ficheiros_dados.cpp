@@ -199,8 +199,8 @@ bool nomear_copia(const Ficheiro& ficheiro) {
 }
 
 // Copies the open data file, whole as it was when opened, to the first free name of file.bak,
-// file.bak.1, ... in the data folder, with the file's attributes. False when no copy was made: copia_feita then names
-// the copy that could not be written.
+// file.bak.1, ... in the data folder, with the file's attributes. False when no copy was made:
+// copia_feita then names the copy that could not be written.
 bool fazer_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
     if (!nomear_copia(ficheiro)) {
         return false;
