@@ -182,6 +182,18 @@ def executar(programa, pasta, cenario, linhas, strace=None, prazo=30, alterar_no
     return Execucao(processo.returncode, recolhas["saida"], recolhas["erros"], alterado, esgotada)
 
 
+def alheio_perdido(pasta, cenario, estados, execucao):
+    """What was lost of the other program's change, when the run made it: a message, or None when
+    its file still holds it or a whole copy does."""
+    if not (execucao.alterado and estados.alheios):
+        return None
+    nome = os.path.basename(cenario["alteracao"]["ficheiro"])
+    if (juizo.dados_de(pasta)[nome] == estados.alheios[nome]
+            or estados.alheios[nome] in juizo.copias_de(pasta, cenario, nome)):
+        return None
+    return "the other program's data/%s is neither in it nor in a whole copy" % nome
+
+
 def metadados(pasta, cenario):
     """Mode, owner, group and every extended attribute (the ACL among them) of each data file at
     the end of its links."""

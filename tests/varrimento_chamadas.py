@@ -76,7 +76,8 @@ import juizo_recarga as juizo
 import rastro_strace as rastros
 from referencia_chamadas import (CHAMADAS_ATRIBUTOS, caminho_dos_dados, chamada_de, pontos_de,
                                  referencia, tipo_de, tomadas)
-from sessoes_alimentadas import CENARIOS, Estados, executar, linhas_de, metadados, preparar
+from sessoes_alimentadas import (CENARIOS, Estados, alheio_perdido, executar, linhas_de, metadados,
+                                  preparar)
 
 ERRO_ENTRADA = "Erro: não foi possível ler a entrada.\n"
 INICIO_MENU = "\n========== HORTIVANTE =========="
@@ -204,12 +205,9 @@ def julgar_ponto(programa, ponto, cenario, estados, ref):
         if restos and not r.esgotada:
             raise Mau("temporary files left behind: %s" % restos)
         _verificar_atributos(pasta, cenario, antes, chamada, ponto.falha)
-        if r.alterado and estados.alheios:
-            nome = os.path.basename(cenario["alteracao"]["ficheiro"])
-            if (juizo.dados_de(pasta)[nome] != estados.alheios[nome] and estados.alheios[nome]
-                    not in juizo.copias_de(pasta, cenario, nome)):
-                raise Mau("the other program's data/%s is neither in it nor in a whole copy"
-                          % nome)
+        perdido = alheio_perdido(pasta, cenario, estados, r)
+        if perdido:
+            raise Mau(perdido)
         # Where the end of input or a signal saves once more, the files were compared whole
         # above; that last confirmation covers no command of its own.
         confirmados = (0 if tipo in ("sinal", "entrada", "morte_inicial", "sinal_arranque")
