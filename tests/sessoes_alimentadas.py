@@ -209,10 +209,32 @@ def metadados(pasta, cenario):
     return vistos
 
 
+def _recarregado(programa, cenario, dados):
+    """The data files that a run which loads these and leaves at once writes."""
+    pasta = juizo.nova_pasta()
+    try:
+        arvore = {}
+        for nome, conteudo in dados.items():
+            if conteudo is None:
+                continue
+            caminho = "data/" + nome
+            alvo = cenario["ligacoes"].get(caminho)
+            arvore[os.path.normpath(os.path.join("data", alvo)) if alvo else caminho] = conteudo
+        juizo.construir(pasta, cenario, arvore)
+        r = juizo.executar(programa, pasta, "8\n")
+        if r.returncode != 0:
+            raise juizo.Falha("a reload of a state with the other program's change ended with %d"
+                              % r.returncode)
+        return juizo.dados_de(pasta)
+    finally:
+        shutil.rmtree(pasta)
+
+
 class Estados(juizo.Estados):
     """The session's states, from runs fed as the sweep feeds them: S_j after the j-th saving
     command, and, in a session where another program changes a file, each S_j that still holds
-    that change, not yet replaced, counted as S_j."""
+    that change, not yet replaced, counted as S_j, as it stands and as a reload rewrites it (the
+    reload numbers the other program's record anew)."""
 
     def __init__(self, programa, cenario):
         self.cenario = cenario
@@ -239,6 +261,7 @@ class Estados(juizo.Estados):
                           and all(s[n] != iniciais[n] for s in self.lista)}
         self.alheios = {}
         self.variantes = []
+        self.recarregadas = []  # (j, what a reload writes of that variant)
         self.finais_alterados = {}
         alteracao = cenario.get("alteracao")
         if alteracao:
@@ -251,6 +274,8 @@ class Estados(juizo.Estados):
                     variante = dict(s)
                     variante[nome] = self.alheios[nome]
                     self.variantes.append((j, variante))
+            self.recarregadas = [(j, _recarregado(programa, cenario, v))
+                                 for j, v in self.variantes]
             # A run that ends while waiting for that line may have met the change or not.
             pasta = preparar(cenario)
             try:
@@ -271,7 +296,7 @@ class Estados(juizo.Estados):
 
     def indices_de(self, dados):
         return ([j for j, s in enumerate(self.lista) if s == dados] +
-                [j for j, v in self.variantes if v == dados])
+                [j for j, v in self.variantes + self.recarregadas if v == dados])
 
     def copias_validas(self, nome):
         return {self.originais.get(nome), self.alheios.get(nome)} - {None}
