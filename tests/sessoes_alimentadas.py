@@ -6,9 +6,10 @@ time.
 A run's standard input is a pipe, and each line is given only once the program has taken the one
 before and sleeps in its wait for input (/proc/PID/syscall, x86-64): every read of standard input
 is then a wait for one answer, and a signal there arrives while the program waits. A session may
-have another program change one of its files while the program waits for a given line. Estados
-are the session's states, from runs fed the same way, and what a run whose input ends after each
-line leaves. Python standard library only.
+have another program change one of its files while the program waits for a given line. A run may
+also be paused once, where strace stops the program with SIGSTOP (Parada): something is done
+while it cannot run, and it is continued. Estados are the session's states, from runs fed the
+same way, and what a run whose input ends after each line leaves. Python standard library only.
 """
 
 import dataclasses
@@ -30,6 +31,10 @@ import juizo_recarga as juizo
 ESPERAS = {"0", "7", "23", "270", "271"}
 
 TAREFA_ALHEIA = "9,Tarefa de outro programa,200,0\n"
+
+# What strace writes once the SIGSTOP it delivered has stopped the program (-e inject=NAME:
+# signal=SIGSTOP:when=N): it then holds the program stopped until a SIGCONT.
+PARADO = "--- stopped by SIGSTOP ---"
 
 
 def _danificada():
@@ -89,6 +94,15 @@ class Execucao:
     erros: bytes
     alterado: bool  # whether the other program's change was made
     esgotada: bool = False  # timed out
+    parado: bool = False  # whether the run was paused (Parada) and continued
+
+
+@dataclasses.dataclass
+class Parada:
+    """A pause of a run under strace with -e inject=NAME:signal=SIGSTOP:when=N: rastro is
+    strace's trace file (its -o), acao what to do while the program is stopped (no argument)."""
+    rastro: str
+    acao: object
 
 
 def _programa_de(processo, programa, com_strace):
@@ -122,10 +136,26 @@ def _espera_entrada(pid):
     return chamada[0] != "0" or chamada[1] == "0x0"
 
 
-def executar(programa, pasta, cenario, linhas, strace=None, prazo=30, alterar_no_fim=False):
+def _parado(pid, rastro):
+    """Whether strace holds the program stopped by the SIGSTOP it delivered. The state alone
+    cannot tell: a traced program shows "t" at every stop of a traced call too; strace's line
+    says that the stop took, and from then on the program cannot run until a SIGCONT."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            if f.read().rsplit(")", 1)[1].split()[0] != "t":
+                return False
+        with open(rastro) as f:
+            return PARADO in f.read()
+    except OSError:
+        return False
+
+
+def executar(programa, pasta, cenario, linhas, strace=None, prazo=30, alterar_no_fim=False,
+             parada=None):
     """Runs the program (under strace with these arguments) in pasta, giving each line of input
     only once the program waits for it, and the other program's change before its line (also
-    where the input ends there, with alterar_no_fim)."""
+    where the input ends there, with alterar_no_fim). With parada, once strace has stopped the
+    program, its acao is done and the program continued (SIGCONT)."""
     comando = [programa] if strace is None else ["strace", "-qq"] + strace + ["--", programa]
     leitura, escrita = os.pipe()
     # A session of its own: a program that signals its process group reaches no worker.
@@ -142,14 +172,32 @@ def executar(programa, pasta, cenario, linhas, strace=None, prazo=30, alterar_no
         fio.start()
     limite = time.monotonic() + prazo
     alteracao = cenario.get("alteracao")
-    alterado = esgotada = False
+    alterado = esgotada = parado = False
     pid = _programa_de(processo, os.path.realpath(programa), strace is not None)
+
+    def parar():
+        """Does the pause's work if the program is stopped for it now; whether it did."""
+        nonlocal parado
+        if parada is None or parado or pid is None or not _parado(pid, parada.rastro):
+            return False
+        try:
+            parada.acao()
+        except BaseException:
+            os.killpg(processo.pid, signal.SIGKILL)
+            processo.wait()
+            raise
+        parado = True
+        os.kill(pid, signal.SIGCONT)
+        return True
+
     try:
         for i, linha in enumerate(linhas + [None]):
             # Each line is given once the one before was taken and the program sleeps in its
             # wait for input; the other program changes its file while the program waits for
             # the line it comes before.
             while processo.poll() is None and time.monotonic() < limite:
+                if parar():
+                    continue
                 por_ler = termios.FIONREAD
                 pendente = int.from_bytes(fcntl.ioctl(leitura, por_ler, b"\0\0\0\0"), "little")
                 if pendente == 0 and pid is not None and _espera_entrada(pid):
@@ -166,6 +214,10 @@ def executar(programa, pasta, cenario, linhas, strace=None, prazo=30, alterar_no
             os.write(escrita, linha.encode())
         os.close(escrita)
         escrita = None
+        while (parada is not None and not parado and processo.poll() is None
+               and time.monotonic() < limite):
+            if not parar():
+                time.sleep(0.0003)
         try:
             processo.wait(timeout=max(0.1, limite - time.monotonic()))
         except subprocess.TimeoutExpired:
@@ -179,7 +231,8 @@ def executar(programa, pasta, cenario, linhas, strace=None, prazo=30, alterar_no
         os.close(leitura)
         for fio in fios:
             fio.join()
-    return Execucao(processo.returncode, recolhas["saida"], recolhas["erros"], alterado, esgotada)
+    return Execucao(processo.returncode, recolhas["saida"], recolhas["erros"], alterado, esgotada,
+                    parado)
 
 
 def alheio_perdido(pasta, cenario, estados, execucao):
