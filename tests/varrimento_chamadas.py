@@ -298,6 +298,23 @@ def amostrar(pontos, quantos, semente):
     return sorted(random.Random(semente).sample(pontos, quantos), key=pontos.index)
 
 
+def escolher(todos, amostra, semente, so_pontos):
+    """The points to run: those named in so_pontos, else a sample of amostra drawn with semente
+    (every point when amostra is None), said when it is one. None, after saying so, when a named
+    point is none of todos."""
+    if so_pontos is not None:
+        escolhidos = [p for p in todos if str(p) in so_pontos]
+        desconhecidos = set(so_pontos) - {str(p) for p in escolhidos}
+        if desconhecidos:
+            print("BROKEN no such point: %s" % ", ".join(sorted(desconhecidos)))
+            return None
+        return escolhidos
+    escolhidos = amostrar(todos, amostra, semente)
+    if len(escolhidos) < len(todos):
+        print("a sample of %d of the %d points, seed %d" % (len(escolhidos), len(todos), semente))
+    return escolhidos
+
+
 _TRABALHO = {}
 
 
@@ -341,17 +358,9 @@ def varrer(programa, amostra=None, semente=0, so_pontos=None, cenarios=None, tra
               % (nome, sum(1 for c in ref.chamadas if c.nome not in tabela.FORA), len(nomes),
                  " ".join(nomes), len(erros), " ".join(erros), len(tabela.SINAIS), len(pontos)))
         todos += pontos
-    if so_pontos is not None:
-        escolhidos = [p for p in todos if str(p) in so_pontos]
-        desconhecidos = set(so_pontos) - {str(p) for p in escolhidos}
-        if desconhecidos:
-            print("BROKEN no such point: %s" % ", ".join(sorted(desconhecidos)))
-            return None
-    else:
-        escolhidos = amostrar(todos, amostra, semente)
-        if amostra is not None and amostra < len(todos):
-            print("a sample of %d of the %d points, seed %d" % (len(escolhidos), len(todos),
-                                                                 semente))
+    escolhidos = escolher(todos, amostra, semente, so_pontos)
+    if escolhidos is None:
+        return None
     # One per core this process may use (os.cpu_count() counts the cores it may not, too).
     trabalhadores = trabalhadores or len(os.sched_getaffinity(0))
     maus, tipos = [], {}

@@ -76,7 +76,7 @@ import rastro_strace as rastros
 from referencia_chamadas import referencia
 from sessoes_alimentadas import (CENARIOS, Estados, Parada, alheio_perdido, executar, linhas_de,
                                  preparar)
-from varrimento_chamadas import amostrar, diferenca
+from varrimento_chamadas import diferenca, escolher
 from varrimento_falhas import SAIDA_FALHADA
 
 # The sample that CI runs: on two cores, about 40 s for each build.
@@ -443,17 +443,9 @@ def varrer(programa, amostra, semente, so_pontos):
         print("BROKEN %d points found, fewer than the %d expected: the saves' calls were not "
               "recognised" % (len(todos), MINIMO))
         return None
-    if so_pontos is not None:
-        escolhidos = [p for p in todos if str(p) in so_pontos]
-        desconhecidos = set(so_pontos) - {str(p) for p in escolhidos}
-        if desconhecidos:
-            print("BROKEN no such point: %s" % ", ".join(sorted(desconhecidos)))
-            return None
-    else:
-        escolhidos = amostrar(todos, amostra, semente)
-        if len(escolhidos) < len(todos):
-            print("a sample of %d of the %d points, seed %d" % (len(escolhidos), len(todos),
-                                                                 semente))
+    escolhidos = escolher(todos, amostra, semente, so_pontos)
+    if escolhidos is None:
+        return None
     trabalhadores = len(os.sched_getaffinity(0))
     maus = []
     with concurrent.futures.ProcessPoolExecutor(
