@@ -139,10 +139,11 @@ def _espera_entrada(pid):
 def _parado(pid, rastro):
     """Whether strace holds the program stopped by the SIGSTOP it delivered. The state alone
     cannot tell: a traced program shows "t" at every stop of a traced call too; strace's line
-    says that the stop took, and from then on the program cannot run until a SIGCONT."""
+    says that the stop took, and from then on the program cannot run until a SIGCONT. (The stop
+    shows "t" here; a kernel that shows a held stop as "T" is taken at its word too.)"""
     try:
         with open("/proc/%d/stat" % pid) as f:
-            if f.read().rsplit(")", 1)[1].split()[0] != "t":
+            if f.read().rsplit(")", 1)[1].split()[0] not in ("t", "T"):
                 return False
         with open(rastro) as f:
             return PARADO in f.read()
