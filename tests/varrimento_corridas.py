@@ -36,8 +36,9 @@ the program runs on. strace sees the delivery, lets the stop take, writes "--- s
 both hold, the change is made, the program continued, and the rest of the session fed to it.
 
 Judged, beside the program's exit and messages (the saves before the paused one print what the
-reference run printed; from it on, each save "Dados guardados com sucesso!" or "Erro ao abrir PATH
-para escrita"; nothing on standard error; status 1 and option 8's line exactly when the last save
+reference run printed; from it on, each save "Dados guardados com sucesso!" or a save's failure
+naming its file: "Erro ao abrir PATH para escrita", "Erro ao escrever PATH", "Erro ao criar a
+cópia PATH"; nothing on standard error; status 1 and option 8's line exactly when the last save
 failed):
 
 - nothing written, created or removed outside the folders the program holds: the working folder's
@@ -94,7 +95,9 @@ ALHEIOS = {
 }
 # A save's temporary file of a data file (not a copy's).
 ESCRITO = re.compile(r"(?:.*/)?(\w+\.csv)\.tmp(?:\.\d+)?")
-FALHA_DA_GRAVACAO = re.compile(r"Erro ao abrir data/\w+\.csv para escrita")
+# A save's own failure, naming its file: its way refused, a write, or the copy of a changed file.
+FALHA_DA_GRAVACAO = re.compile(r"Erro ao abrir data/\w+\.csv para escrita|Erro ao escrever \S+"
+                               r"|Erro ao criar a cópia data/\w+\.csv\.bak(\.\d+)?")
 
 
 @dataclasses.dataclass(frozen=True)
