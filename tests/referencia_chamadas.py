@@ -38,7 +38,8 @@ class Chamada:
     saida: int  # bytes written to standard output before it
     papel: str  # biblioteca, arranque, operacao, entrada, aguarda, janela, saida, stdio,
     # memoria, so_leitura, fim
-    por_caminho: bool  # a look up of a path (not of a descriptor)
+    por_caminho: bool  # a look up of a path (not of a descriptor alone)
+    destino: str = None  # where a rename puts its file, as caminho gives a path
     operacao: int = None  # the index of the message of the save or copy it belongs to
     substitui: bool = False  # it looks at a file that its save replaces
     apos_espera: bool = False  # a read of an answer that a wait (poll) saw come
@@ -74,9 +75,42 @@ def _caminho(chamada, raiz):
             caminho = None
     except rastros.Ilegivel:
         return None
+    return _relativo(caminho, raiz)
+
+
+def _relativo(caminho, raiz):
     if caminho and (caminho == raiz or caminho.startswith(raiz + "/")):
         return os.path.relpath(caminho, raiz)
     return caminho
+
+
+def _destino(chamada, raiz):
+    """Where a rename puts its file (relative to raiz when inside it); None for any other call."""
+    argumentos = chamada.argumentos
+    try:
+        if chamada.nome in ("renameat", "renameat2"):
+            base = rastros.descritor(argumentos[2]).caminho or raiz
+            passado = rastros.cadeia(argumentos[3]).decode(errors="replace")
+        elif chamada.nome == "rename":
+            base, passado = raiz, rastros.cadeia(argumentos[1]).decode(errors="replace")
+        else:
+            return None
+    except rastros.Ilegivel:
+        return None
+    return _relativo(os.path.normpath(os.path.join(base, passado)), raiz)
+
+
+def _por_caminho(chamada):
+    """Whether the call looks a path up: a readlink or an access, or a stat of a name (relative to
+    the working folder or to a folder's descriptor), not the fstat of a descriptor alone."""
+    if chamada.nome in ("readlink", "readlinkat", "access", "faccessat", "faccessat2"):
+        return True
+    if chamada.nome not in ("newfstatat", "statx"):
+        return False
+    try:
+        return rastros.cadeia(chamada.argumentos[1]) != b""
+    except rastros.Ilegivel:
+        return True
 
 
 def leituras_possiveis(lida):
@@ -153,10 +187,9 @@ def referencia(programa, cenario):
                 papel = "arranque"
             else:
                 papel = "operacao"
-            por_caminho = nome in ("readlink", "access") or (
-                nome in ("newfstatat", "statx") and lida.argumentos[0].startswith("AT_FDCWD"))
             chamadas.append(Chamada(indice, nome, vezes[nome], legivel(linha), caminho,
-                                    lidas, len(saida), papel, por_caminho))
+                                    lidas, len(saida), papel, _por_caminho(lida),
+                                    _destino(lida, pasta)))
             if papel == "entrada":
                 chamadas[-1].apos_espera = _depois_de_espera(chamadas)
                 leituras.append(indice)
@@ -206,11 +239,9 @@ def referencia(programa, cenario):
     # The files each save replaces: the targets of its renames.
     substituidos = {}
     for c in chamadas:
-        if c.nome.startswith("rename") and c.operacao is not None:
-            destino = c.texto.split('", "')[-1].split('"')[0]
-            destino = os.path.normpath(destino)
+        if c.destino and c.operacao is not None:
             substituidos.setdefault(c.operacao, set()).update(
-                {destino, caminho_dos_dados(cenario, destino)})
+                {c.destino, caminho_dos_dados(cenario, c.destino)})
     for c in chamadas:
         if c.operacao is not None and c.caminho:
             c.substitui = bool({c.caminho, caminho_dos_dados(cenario, c.caminho)} - {None}
