@@ -113,6 +113,16 @@ std::vector<Chamada> ler_rastro(const std::string& caminho) {
     return chamadas;
 }
 
+std::vector<std::string> injectadas(const std::string& caminho) {
+    std::vector<std::string> nomes;
+    for (const Chamada& chamada : ler_rastro(caminho)) {
+        if (termina_com(chamada.retorno, " (INJECTED)")) {
+            nomes.push_back(chamada.nome);
+        }
+    }
+    return nomes;
+}
+
 std::string cadeia(const std::string& argumento) {
     if (argumento.size() >= 2 && argumento.front() == '"' && argumento.back() == '"') {
         if (std::optional<std::string> bytes =

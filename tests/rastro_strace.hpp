@@ -33,6 +33,11 @@ std::optional<Chamada> ler_chamada(const std::string& linha);
 // Every call of the trace in the file at caminho, in order.
 std::vector<Chamada> ler_rastro(const std::string& caminho);
 
+// The names, in order, of the calls of the trace at caminho that strace answered itself (-e
+// inject=...:error=): a run that must come out as if such an answer had never come shows by them
+// that it came, so that the test fails once the program stops making that call.
+std::vector<std::string> injectadas(const std::string& caminho);
+
 // The bytes of a string argument. Throws std::runtime_error for anything else, and for a string
 // that strace cut short.
 std::string cadeia(const std::string& argumento);

@@ -1,7 +1,7 @@
 // The program when a call answers what it rarely does: an interruption or a "try again" on any
-// call, waited out as if it never came; and a failure to give a new file what its model has (an
-// extended attribute, its owner) or to have it written out, which fails the save that met it.
-// Each call is made to answer so under strace (-e inject).
+// call, waited out as if it never came, and an interrupted close, which has closed; and a failure
+// to give a new file what its model has (an extended attribute, its owner) or to have it written
+// out, which fails the save that met it. Each call is made to answer so under strace (-e inject).
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -13,11 +13,13 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/xattr.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -29,6 +31,7 @@ using apoio::FICHEIRO_REGAS;
 using apoio::FICHEIRO_TAREFAS;
 using apoio::NAO_GUARDADO;
 using apoio::NOVA_TAREFA;
+using apoio::REGA_RECUSADA;
 using apoio::Requisito;
 using apoio::TAREFA_CRIADA;
 
@@ -42,6 +45,56 @@ struct CasoSemModelo {
 
 class RespostasSistema : public apoio::ProgramaNoExemplo {
   protected:
+    // The program under strace with these options, its standard input the file "entrada" beside
+    // data/, which -P can name.
+    apoio::Execucao executar_com(const std::vector<std::string>& opcoes) const {
+        const std::string entrada = pasta() + "/entrada";
+        return executar(
+            "",
+            [&entrada] {
+                const int ficheiro = open(entrada.c_str(), O_RDONLY | O_CLOEXEC);
+                if (ficheiro < 0 || dup2(ficheiro, STDIN_FILENO) < 0) {
+                    _exit(125);
+                }
+                close(ficheiro);
+            },
+            apoio::sob_strace(opcoes));
+    }
+
+    // One call made to answer otherwise (strace's options), and the call that answers so, once.
+    struct Resposta {
+        const char* nome;
+        std::vector<std::string> opcoes;
+        const char* chamada;
+    };
+
+    // Runs the session (its input, and the data set as preparar leaves the example) once as it
+    // is, then once for each answer: each run must be the first, byte for byte, and its trace show
+    // that the answer came.
+    void comparar_com_a_sessao(const std::string& entrada, const std::function<void()>& preparar,
+                               const std::vector<Resposta>& respostas) {
+        apoio::escrever_ficheiro("entrada", entrada);
+        const auto comecar = [&] {
+            recomecar();
+            if (preparar) {
+                preparar();
+            }
+        };
+        comecar();
+        const apoio::Execucao referencia = executar_com({"-e", "trace=none"});
+        ASSERT_EQ(referencia.estado, 0) << referencia.saida;
+        const auto ficheiros = apoio::conteudo_da_pasta("data");
+        for (const Resposta& resposta : respostas) {
+            SCOPED_TRACE(resposta.nome);
+            comecar();
+            const apoio::Execucao execucao = executar_com(resposta.opcoes);
+            EXPECT_EQ(execucao.saida, referencia.saida);
+            EXPECT_EQ(execucao.estado, 0);
+            EXPECT_EQ(apoio::conteudo_da_pasta("data"), ficheiros);
+            EXPECT_EQ(apoio::injectadas("rastro"), std::vector<std::string>{resposta.chamada});
+        }
+    }
+
     // Runs each case from the example, which preparar changes first: the save fails with its
     // message, before it replaces anything, and the change stays in memory.
     void verificar_gravacao_falhada(const std::function<void()>& preparar,
@@ -67,42 +120,72 @@ class RespostasSistema : public apoio::ProgramaNoExemplo {
 };
 
 // Whatever a call that was interrupted or asked to be tried again is for (writing the dialogue,
-// opening, reading or writing a data file, locking a folder), the run is the run without it:
-// the same output, the same files, status 0.
+// reading the user's answers, opening, reading or writing a data file, locking a folder), the run
+// is the run without it: the same output, the same files, status 0.
 TEST_F(RespostasSistema, AnInterruptedOrPausedCallIsMadeAgainAndTheRunIsUnchanged) {
     EXIGIR(Requisito::rastrear);
-    const std::string entrada = std::string(NOVA_TAREFA) + "1\n8\n";
-    recomecar();
-    const apoio::Execucao referencia = executar_com_falha(entrada, {"-e", "trace=none"});
-    ASSERT_EQ(referencia.estado, 0) << referencia.saida;
-    const auto ficheiros = apoio::conteudo_da_pasta("data");
-    struct Caso {
-        const char* nome;
-        std::vector<std::string> opcoes;
+    comparar_com_a_sessao(
+        std::string(NOVA_TAREFA) + "1\n8\n", {},
+        {
+            {"the first write of the dialogue, interrupted",
+             {"-e", "inject=write:error=EINTR:when=1"},
+             "write"},
+            {"a later write of the dialogue, asked to wait",
+             {"-e", "inject=write:error=EAGAIN:when=2"},
+             "write"},
+            // Opened by its name in the data folder held.
+            {"the plants file opened, asked to wait",
+             {"-P", "plantas.csv", "-e", "inject=openat:error=EAGAIN:when=1"},
+             "openat"},
+            {"the plants file opened, interrupted",
+             {"-P", "plantas.csv", "-e", "inject=openat:error=EINTR:when=1"},
+             "openat"},
+            {"the plants file read, asked to wait",
+             {"-P", "data/plantas.csv", "-e", "inject=read:error=EAGAIN:when=1"},
+             "read"},
+            {"the data folder's lock, interrupted",
+             {"-e", "inject=flock:error=EINTR:when=1"},
+             "flock"},
+            {"the data folder opened for its lock, asked to wait",
+             {"-P", "data", "-e", "inject=openat:error=EAGAIN:when=1"},
+             "openat"},
+            // Another program may have left the input non-blocking: a read that finds nothing yet
+            // ends no session, and the commands waiting in the input are all carried out.
+            {"the user's answers read, asked to wait",
+             {"-P", "entrada", "-e", "inject=read:error=EAGAIN:when=1"},
+             "read"},
+            {"the user's answers read, interrupted",
+             {"-P", "entrada", "-e", "inject=read:error=EINTR:when=1"},
+             "read"},
+        });
+}
+
+// A close that a signal interrupts has still closed the descriptor, and the sync before it has
+// put the file on the disk: a save or a copy that met one is confirmed as without it. Each close
+// is named by its file's real path, as strace sees a descriptor's.
+TEST_F(RespostasSistema, AnInterruptedCloseAfterASyncIsNoFailure) {
+    EXIGIR(Requisito::rastrear);
+    const std::string dados = fs::canonical("data").string();
+    const auto fechar_interrompido = [](const char* quando) {
+        return "inject=close:error=EINTR:when=" + std::string(quando);
     };
-    const std::vector<Caso> casos = {
-        {"the first write of the dialogue, interrupted", {"-e", "inject=write:error=EINTR:when=1"}},
-        {"a later write of the dialogue, asked to wait",
-         {"-e", "inject=write:error=EAGAIN:when=2"}},
-        // Opened by its name in the data folder held.
-        {"the plants file opened, asked to wait",
-         {"-P", "plantas.csv", "-e", "inject=openat:error=EAGAIN:when=1"}},
-        {"the plants file opened, interrupted",
-         {"-P", "plantas.csv", "-e", "inject=openat:error=EINTR:when=1"}},
-        {"the plants file read, asked to wait",
-         {"-P", "data/plantas.csv", "-e", "inject=read:error=EAGAIN:when=1"}},
-        {"the data folder's lock, interrupted", {"-e", "inject=flock:error=EINTR:when=1"}},
-        {"the data folder opened for its lock, asked to wait",
-         {"-P", "data", "-e", "inject=openat:error=EAGAIN:when=1"}},
-    };
-    for (const Caso& caso : casos) {
-        SCOPED_TRACE(caso.nome);
-        recomecar();
-        const apoio::Execucao execucao = executar_com_falha(entrada, caso.opcoes);
-        EXPECT_EQ(execucao.saida, referencia.saida);
-        EXPECT_EQ(execucao.estado, 0);
-        EXPECT_EQ(apoio::conteudo_da_pasta("data"), ficheiros);
-    }
+    comparar_com_a_sessao(
+        std::string(NOVA_TAREFA) + "1\n8\n", {},
+        {
+            {"the temporary file of a save",
+             {"-P", dados + "/tarefas.csv.tmp", "-e", fechar_interrompido("1")},
+             "close"},
+            {"a data file the save leaves as it is, after the load's close",
+             {"-P", dados + "/plantas.csv", "-e", fechar_interrompido("2")},
+             "close"},
+            {"the data folder", {"-P", dados, "-e", fechar_interrompido("1")}, "close"},
+        });
+    comparar_com_a_sessao("8\n", [] { apoio::acrescentar(FICHEIRO_REGAS, REGA_RECUSADA); },
+                          {
+                              {"the temporary file of a load's copy",
+                               {"-P", dados + "/regas.csv.bak.tmp", "-e", fechar_interrompido("1")},
+                               "close"},
+                          });
 }
 
 // A new file that cannot be given what its model has would bend the user's set-up at the rename:
