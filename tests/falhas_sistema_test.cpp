@@ -13,6 +13,7 @@
 
 #include "apoio.hpp"
 #include "maquina.hpp"
+#include "rastro_strace.hpp"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -126,6 +127,8 @@ TEST_F(FalhasSistema, AnAttributeThatCannotBeReadFailsTheSaveOrTheCopy) {
         if (caso.estado != 0) {
             EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
         }
+        // A run that ends as it would with no failure shows only in its trace that one came.
+        EXPECT_FALSE(apoio::injectadas("rastro").empty());
     }
 }
 
@@ -184,6 +187,7 @@ TEST_F(FalhasSistema, AReadThatFailsWhileCopyingFailsTheCopyAtOnce) {
             esperado["regas.csv"] = apoio::exemplo("regas.csv");
         }
         EXPECT_EQ(apoio::conteudo_da_pasta("data"), esperado);
+        EXPECT_EQ(apoio::injectadas("rastro"), std::vector<std::string>{"pread64"});
     }
 }
 

@@ -150,6 +150,8 @@ TEST_F(Guarda, AStartUpLookThatFailsEndsTheProgramWhereThatFilesLoadWouldBegin) 
         const apoio::Execucao execucao = executar_com_falha("8\n", opcoes);
         EXPECT_EQ(execucao.saida, caso.saida);
         EXPECT_EQ(execucao.estado, caso.estado);
+        EXPECT_EQ(apoio::injectadas("rastro"),
+                  std::vector<std::string>{caso.injecao.substr(0, caso.injecao.find(':'))});
         if (caso.estado != 0) {
             EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
         }

@@ -282,6 +282,7 @@ TEST_F(Sinais, AnInterruptedWaitForInputIsWaitedOut) {
                                   MENU + SAIDA);
     EXPECT_EQ(execucao.estado, 0);
     EXPECT_EQ(apoio::ler_ficheiro("data/tarefas.csv"), tarefas_com_a_nova());
+    EXPECT_EQ(apoio::injectadas("rastro"), std::vector<std::string>(3, "ppoll"));
 }
 
 // An answer that holds no number is refused as soon as its first byte is read, not once the rest
