@@ -4,29 +4,33 @@
 #include "entrada_padrao.hpp"
 
 #include "apoio.hpp"
+#include "maquina.hpp"
+#include "sessao.hpp"
 
-#include <cerrno>
-#include <csignal>
-#include <ctime>
+#include <atomic>
 #include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-// Standard input, for one test, is the read end of a pipe that a child process writes in pieces,
-// pausing after each, then closes. The test's own standard input comes back afterwards.
+// Standard input, for one test, is the read end of a pipe that another thread writes in pieces,
+// each once the test has taken all before it and waits for more, then closes. The test's own
+// standard input comes back afterwards.
 class EntradaEmPedacos : public testing::Test {
   protected:
+    void SetUp() override {
+        EXIGIR(apoio::Requisito::nativo, apoio::Requisito::chamada_visivel);
+    }
+
     void TearDown() override {
-        if (escritor_ > 0) {
-            int estado = 0;
-            waitpid(escritor_, &estado, 0);
-            escritor_ = -1;
+        if (escritor_.joinable()) {
+            escritor_.join();
+            EXPECT_TRUE(escritos_) << "a piece was never written: the reader did not wait for it";
         }
         if (original_ >= 0) {
             dup2(original_, STDIN_FILENO);
@@ -42,29 +46,25 @@ class EntradaEmPedacos : public testing::Test {
         if (sem_bloqueio) {
             ASSERT_EQ(fcntl(tubo[0], F_SETFL, fcntl(tubo[0], F_GETFL) | O_NONBLOCK), 0);
         }
-        fflush(nullptr);
-        escritor_ = fork();
-        ASSERT_GE(escritor_, 0);
-        if (escritor_ == 0) {
-            close(tubo[0]);
-            for (const std::string& pedaco : pedacos) {
-                const timespec pausa{0, 30'000'000};
-                nanosleep(&pausa, nullptr);
-                if (write(tubo[1], pedaco.data(), pedaco.size()) !=
-                    static_cast<ssize_t>(pedaco.size())) {
-                    _exit(1);
-                }
-            }
-            _exit(0);
-        }
-        close(tubo[1]);
         original_ = dup(STDIN_FILENO);
         ASSERT_GE(dup2(tubo[0], STDIN_FILENO), 0);
         close(tubo[0]);
         abrir_entrada_padrao();
+        escritos_ = false;
+        escritor_ = std::thread([this, pedacos, escrita = tubo[1], leitor = getpid()] {
+            bool todos = true;
+            for (const std::string& pedaco : pedacos) {
+                todos = todos && esperar_leitura_da_entrada(leitor, 0, escrita) &&
+                        write(escrita, pedaco.data(), pedaco.size()) ==
+                            static_cast<ssize_t>(pedaco.size());
+            }
+            close(escrita);
+            escritos_ = todos;
+        });
     }
 
-    pid_t escritor_ = -1;
+    std::thread escritor_;
+    std::atomic<bool> escritos_ = false;
     int original_ = -1;
 };
 

@@ -268,10 +268,28 @@ Razao sondar_aparelhos() {
     return "";
 }
 
+// A child blocked in a read of its standard input, a pipe, must show so: what the tests' waits
+// for input look at, with the rights over a child's /proc/PID/syscall that ptrace's guard.
 Razao sondar_chamada_visivel() {
-    return ler_ficheiro("/proc/self/syscall").empty()
-               ? "needs /proc/PID/syscall, to see the call a process waits in"
-               : "";
+    int tubo[2];
+    if (pipe(tubo) != 0) {
+        return erro_do_sistema("pipe");
+    }
+    fflush(nullptr);
+    const pid_t filho = fork();
+    if (filho == 0) {
+        close(tubo[1]);
+        char byte = 0;
+        _exit(dup2(tubo[0], STDIN_FILENO) == STDIN_FILENO && read(STDIN_FILENO, &byte, 1) == 0 ? 0
+                                                                                               : 1);
+    }
+    close(tubo[0]);
+    const bool visto = filho > 0 && esperar_leitura_da_entrada(filho, 0, tubo[1]);
+    close(tubo[1]);
+    if (filho > 0) {
+        waitpid(filho, nullptr, 0);
+    }
+    return visto ? "" : "needs /proc/PID/syscall of a child, to see the call a process waits in";
 }
 
 Razao sondar_atributos_cegos() {

@@ -13,9 +13,12 @@
 #include <cstdio>
 #include <ctime>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
+#include <sstream>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -25,6 +28,37 @@ namespace {
 
 [[noreturn]] void iniciar_programa(const std::string& pasta) {
     apoio::iniciar_no_filho(pasta, {apoio::programa()});
+}
+
+// Whether a line of /proc/PID/syscall ("number first-argument ...", or "running") is a sleep in
+// a wait for input: a read of descriptor 0, or a poll or select.
+bool e_espera_de_entrada(const std::string& linha) {
+    std::istringstream campos(linha);
+    long numero = -1;
+    std::string primeiro;
+    if (!(campos >> numero >> primeiro)) {
+        return false;
+    }
+    if (numero == SYS_read) {
+        return primeiro == "0x0";
+    }
+    const long esperas[] = {
+#ifdef SYS_poll
+        SYS_poll,
+#endif
+#ifdef SYS_select
+        SYS_select,
+#endif
+        SYS_ppoll, SYS_pselect6};
+    return std::any_of(std::begin(esperas), std::end(esperas),
+                       [numero](long espera) { return numero == espera; });
+}
+
+// Whether nothing written at escrita is left for the reader (a pipe's write end; -1: nothing to
+// watch).
+bool tudo_lido(int escrita) {
+    int por_ler = 0;
+    return escrita < 0 || (ioctl(escrita, FIONREAD, &por_ler) == 0 && por_ler == 0);
 }
 
 } // namespace
@@ -154,17 +188,21 @@ long long bytes_lidos(pid_t processo) {
     return campo == std::string::npos ? -1 : std::stoll(io.substr(campo + 7));
 }
 
-bool esperar_leitura_da_entrada(pid_t processo, long long lidos) {
+bool esperar_leitura_da_entrada(pid_t processo, long long lidos, int escrita) {
     const std::string caminho = "/proc/" + std::to_string(processo) + "/syscall";
-    const std::string leitura = std::to_string(SYS_read) + " 0x0 ";
-    const std::string espera = std::to_string(SYS_ppoll) + " ";
-    for (int vez = 0; vez < 1000; ++vez) {
-        const std::string chamada = apoio::ler_ficheiro(caminho);
-        const bool a_esperar = chamada.rfind(leitura, 0) == 0 || chamada.rfind(espera, 0) == 0;
-        if (a_esperar && bytes_lidos(processo) >= lidos) {
-            return true;
+    for (int vez = 0; vez < 10000; ++vez) {
+        // What it was given taken first, then the wait: a wait seen after that is one for more.
+        if (tudo_lido(escrita) && (lidos <= 0 || bytes_lidos(processo) >= lidos)) {
+            const std::string chamada = apoio::ler_ficheiro(caminho);
+            // Unreadable: not a state that passes.
+            if (chamada.empty()) {
+                return false;
+            }
+            if (e_espera_de_entrada(chamada)) {
+                return true;
+            }
         }
-        const timespec pausa{0, 10'000'000};
+        const timespec pausa{0, 1'000'000};
         nanosleep(&pausa, nullptr);
     }
     return false;

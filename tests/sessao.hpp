@@ -56,10 +56,13 @@ std::string sem_retornos(const std::string& ecra);
 // cannot be known.
 long long bytes_lidos(pid_t processo);
 
-// Waits until the process, having read at least lidos bytes (bytes_lidos), sleeps in a read of its
-// standard input or in the wait before it. False when it does not within ten seconds. Needs
-// /proc/PID/syscall and the host's system call numbers: not under an emulator.
-bool esperar_leitura_da_entrada(pid_t processo, long long lidos = 0);
+// Waits until the process has read at least lidos bytes (bytes_lidos), has taken every byte
+// written into the pipe whose write end is escrita (-1: none to watch), and sleeps in its wait for
+// more input: a read of its standard input, or the poll or select before one. Made so, a pause in
+// the input is one the reader meets, however fast or slow the machine. False when that does not
+// come within ten seconds, or cannot be seen. Needs /proc/PID/syscall of the process and the
+// host's system call numbers (Requisito::chamada_visivel, Requisito::nativo).
+bool esperar_leitura_da_entrada(pid_t processo, long long lidos = 0, int escrita = -1);
 
 // Ends the program's input, waits for it to end, and returns what it showed and how it ended.
 apoio::Execucao acabar(Sessao* sessao);

@@ -65,9 +65,10 @@ void limitar_ficheiros_de(pid_t processo, rlim_t bytes) {
     ASSERT_EQ(prlimit(processo, RLIMIT_FSIZE, &limite, nullptr), 0);
 }
 
-void pausar() {
-    const timespec pausa{0, 100'000'000};
-    nanosleep(&pausa, nullptr);
+// Lets the program take all it was given and wait for more: a pause that it meets, however fast
+// or slow the machine.
+void pausar(Sessao* sessao) {
+    EXPECT_TRUE(esperar_leitura_da_entrada(sessao->filho, 0, sessao->escrita)) << sessao->ecra;
 }
 
 // Types bytes at the program. A program that has already ended fails the test, not the whole run:
@@ -240,6 +241,7 @@ TEST_F(Sinais, ASignalIgnoredAtTheStartStaysIgnored) {
 // An input left non-blocking by another program: each pause is waited out, and an answer is
 // whole only at its newline.
 TEST_F(Sinais, ANonBlockingInputThatComesInPiecesIsWaitedFor) {
+    EXIGIR(Requisito::nativo, Requisito::chamada_visivel);
     Sessao sessao = abrir_com_tubos(pasta_.caminho(), [] {
         const int estado = fcntl(STDIN_FILENO, F_GETFL);
         if (estado < 0 || fcntl(STDIN_FILENO, F_SETFL, estado | O_NONBLOCK) != 0) {
@@ -248,16 +250,16 @@ TEST_F(Sinais, ANonBlockingInputThatComesInPiecesIsWaitedFor) {
     });
     ASSERT_GT(sessao.filho, 0);
     ASSERT_TRUE(esperar(&sessao, "Opcao: ")) << sessao.ecra;
-    pausar();
+    pausar(&sessao);
     for (const char* pedaco :
          {"2", "\n1", "0\nSal", "sa\nPetroselinum crispum\n01/0", "2/2026\n", "4", "\n"}) {
         escrever_na_sessao(&sessao, pedaco);
-        pausar();
+        pausar(&sessao);
     }
     ASSERT_TRUE(esperar(&sessao, "Dados guardados com sucesso!\n")) << sessao.ecra;
     ASSERT_TRUE(esperar(&sessao, "Opcao: ")) << sessao.ecra;
     escrever_na_sessao(&sessao, "8");
-    pausar();
+    pausar(&sessao);
     escrever_na_sessao(&sessao, "\n");
     esperar_pelo_fim(&sessao);
     fechar(&sessao);
