@@ -7,7 +7,9 @@
 
 #include "ficheiros_dados_test.hpp"
 #include "maquina.hpp"
+#include "registos_csv.hpp"
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -199,6 +201,31 @@ TEST_F(FicheirosDados, ASaveThatChangesNothingWritesNothing) {
     EXPECT_EQ(inode_de(REGAS), inodes[1]);
     EXPECT_EQ(inode_de(TAREFAS), inodes[2]);
     EXPECT_EQ(apoio::conteudo_da_pasta("data"), antes);
+}
+
+// A hand-edited file may hold the widest lines (eleven-digit numbers, texts at their capacity):
+// a full table of them fills its buffer to the byte, loads whole, and every save after it
+// succeeds, one that leaves the file as it is and one that writes it anew.
+TEST_F(FicheirosDados, AFullFileOfTheWidestPlantsLoadsAndSaves) {
+    const std::string n = std::to_string(INT_MIN);
+    std::string plantas;
+    for (int i = 0; i < MAX_PLANTAS; ++i) {
+        plantas += std::to_string(INT_MIN + i) + "," + std::string(sizeof(Planta::nome) - 1, 'n') +
+                   "," + std::string(sizeof(Planta::especie) - 1, 'e') + ",10/05/2026," + n + "," +
+                   n + "\n";
+    }
+    ASSERT_EQ(plantas.size(), static_cast<size_t>(BYTES_PLANTAS));
+    escrever(plantas, "", "");
+    EXPECT_EQ(carregar().saida,
+              "Plantas carregadas: 100\nRegas carregadas: 0\nTarefas carregadas: 0\n");
+    apoio::capturar_saida([] { criar_tarefa("Podar", 3); });
+    EXPECT_EQ(guardar(), apoio::sucesso("Dados guardados com sucesso!\n"));
+    EXPECT_EQ(apoio::ler_ficheiro(TAREFAS), "1,Podar,3,0\n");
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), plantas);
+    fs::remove(PLANTAS);
+    EXPECT_EQ(guardar(), apoio::sucesso("Dados guardados com sucesso!\n"));
+    EXPECT_EQ(apoio::ler_ficheiro(PLANTAS), plantas);
+    EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
 }
 
 // A failed save may have left its new bytes in a file's buffer: the next one must write them.

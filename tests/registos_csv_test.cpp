@@ -10,6 +10,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -127,22 +128,90 @@ TEST(RegistosCsv, AByteOrderMarkAtTheStartIsPassedOverAndNowhereElse) {
     EXPECT_EQ(formatar(Tabela::tarefas), "1,Regar plantas,15,1\n");
 }
 
-// Every field at its widest makes the longest line, and the widths are what the buffers of the
-// data files are made of: a line one byte longer could not exist. A watering's and a task's
-// identifier is the registry's (here 1) and a task's flag 0 or 1: ten bytes short of an int each.
-TEST(RegistosCsv, TheWidestRecordsFillTheirLineWidthExactly) {
+// INT_MIN, the widest number a field holds; texts at their capacities.
+const std::string MAIS_LARGO = std::to_string(INT_MIN);
+const std::string NOME(sizeof(Planta::nome) - 1, 'n');
+const std::string ESPECIE(sizeof(Planta::especie) - 1, 'e');
+const std::string DATA(sizeof(Planta::data_plantio) - 1, 'd');
+const std::string DESCRICAO(sizeof(Tarefa::descricao) - 1, 't');
+
+// The widest line a data file holds with no byte to spare (no leading zero, no blank): every
+// field at its widest, the stored identifiers and flags included. It is exactly its table's width,
+// of which every buffer is made, and it loads; one byte more in a text does not. A watering's
+// plant must exist.
+TEST(RegistosCsv, TheWidestLineOfEachFileIsItsWidthAndLoads) {
+    const std::string& n = MAIS_LARGO;
+    struct Caso {
+        Tabela tabela;
+        std::string linha;
+        int largura;
+        std::string mais_larga; // the same line with one byte more in a text, or none
+    };
+    const Caso casos[] = {
+        {Tabela::plantas, n + "," + NOME + "," + ESPECIE + "," + DATA + "," + n + "," + n + "\n",
+         LINHA_PLANTA, n + "," + NOME + "n," + ESPECIE + "," + DATA + "," + n + "," + n + "\n"},
+        {Tabela::regas, n + "," + n + "," + n + "," + n + "\n", LINHA_REGA, ""},
+        {Tabela::tarefas, n + "," + DESCRICAO + "," + n + "," + n + "\n", LINHA_TAREFA,
+         n + "," + DESCRICAO + "t," + n + "," + n + "\n"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.linha);
+        esvaziar();
+        if (caso.tabela == Tabela::regas) {
+            repor(Tabela::plantas, n + ",P,E,D,1,1\n");
+        }
+        EXPECT_EQ(caso.linha.size(), static_cast<size_t>(caso.largura));
+        EXPECT_EQ(repor(caso.tabela, caso.linha), "aceite ");
+        if (!caso.mais_larga.empty()) {
+            EXPECT_EQ(repor(caso.tabela, caso.mais_larga), "ilegivel ");
+        }
+    }
+}
+
+// Every table full of its widest records: every number that the user or a file gives at INT_MIN,
+// every text at its capacity, and the identifiers the registries give up to the largest. A
+// plant's line, all of whose fields are given, is its width, and the plants fill their buffer to
+// the byte; a watering's identifier (at most 500) and a task's (at most 200) and flag are the
+// registry's, so their lines are shorter, and their tables fit with room to spare.
+TEST(RegistosCsv, AFullTableOfTheWidestRecordsFitsItsBuffer) {
     esvaziar();
-    const std::string nome(sizeof(Planta::nome) - 1, 'n');
-    const std::string descricao(sizeof(Tarefa::descricao) - 1, 'd');
-    apoio::capturar_saida([&] {
-        adicionar_planta(INT_MIN, nome.c_str(), nome.c_str(), "1234567890", INT_MIN, INT_MIN);
-        registrar_rega(INT_MIN, INT_MIN, INT_MIN);
-        criar_tarefa(descricao.c_str(), INT_MIN);
+    apoio::capturar_saida([] {
+        for (int i = 0; i < MAX_PLANTAS; ++i) {
+            adicionar_planta(INT_MIN + i, NOME.c_str(), ESPECIE.c_str(), DATA.c_str(), INT_MIN,
+                             INT_MIN);
+        }
+        for (int i = 0; i < MAX_REGAS; ++i) {
+            registrar_rega(INT_MIN, INT_MIN, INT_MIN);
+        }
+        for (int i = 0; i < MAX_TAREFAS; ++i) {
+            criar_tarefa(DESCRICAO.c_str(), INT_MIN);
+        }
     });
-    EXPECT_EQ(formatar(Tabela::plantas).size(), static_cast<size_t>(LINHA_PLANTA));
-    EXPECT_EQ(formatar(Tabela::tarefas).size(), static_cast<size_t>(LINHA_TAREFA - 20));
-    EXPECT_EQ(formatar(Tabela::regas), "1,-2147483648,-2147483648,-2147483648\n"s);
-    EXPECT_EQ(LINHA_REGA, 4 * LARGURA_INTEIRO + 4);
+    const std::string& n = MAIS_LARGO;
+    struct Caso {
+        Tabela tabela;
+        int capacidade;
+        std::string ultima; // the last record's line
+    };
+    const Caso casos[] = {
+        {Tabela::plantas, BYTES_PLANTAS,
+         std::to_string(INT_MIN + MAX_PLANTAS - 1) + "," + NOME + "," + ESPECIE + "," + DATA + "," +
+             n + "," + n + "\n"},
+        {Tabela::regas, BYTES_REGAS, "500," + n + "," + n + "," + n + "\n"},
+        {Tabela::tarefas, BYTES_TAREFAS, "200," + DESCRICAO + "," + n + ",0\n"},
+    };
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.ultima);
+        std::vector<char> bytes(static_cast<size_t>(caso.capacidade));
+        Escrita escrita = abrir_escrita(bytes.data(), caso.capacidade, -1);
+        ASSERT_TRUE(formatar_tabela(caso.tabela, &escrita));
+        EXPECT_TRUE(apoio::termina_com(
+            std::string(bytes.data(), static_cast<size_t>(escrita.tamanho)), caso.ultima));
+        if (caso.tabela == Tabela::plantas) {
+            EXPECT_EQ(caso.ultima.size(), static_cast<size_t>(LINHA_PLANTA));
+            EXPECT_EQ(escrita.tamanho, BYTES_PLANTAS);
+        }
+    }
 }
 
 TEST(RegistosCsv, AWriterNeverPassesItsCapacity) {
@@ -157,6 +226,36 @@ TEST(RegistosCsv, AWriterNeverPassesItsCapacity) {
     EXPECT_FALSE(formatar_tabela(Tabela::plantas, &escrita));
     EXPECT_TRUE(escrita.cheia);
     EXPECT_EQ(std::string(bytes, sizeof bytes), "1,Rosa,R,d,3,100\n#######################");
+}
+
+// A line that ends on the buffer's last byte fits; a buffer one byte short holds the lines before
+// it and nothing of it.
+TEST(RegistosCsv, AWriterFillsItsBufferToTheLastByte) {
+    const std::string rosa = "1,Rosa,R,d,3,100\n";
+    const std::string cacto = "2,Cacto,C,d,4,90\n";
+    struct Caso {
+        size_t capacidade;
+        bool formatada;
+        std::string bytes;
+    };
+    for (const Caso& caso : {
+             Caso{rosa.size() + cacto.size(), true, rosa + cacto},
+             Caso{rosa.size() + cacto.size() - 1, false, rosa},
+             Caso{rosa.size(), false, rosa},
+             Caso{rosa.size() - 1, false, ""},
+         }) {
+        SCOPED_TRACE(caso.capacidade);
+        esvaziar();
+        apoio::capturar_saida([] {
+            adicionar_planta(1, "Rosa", "R", "d", 3, 100);
+            adicionar_planta(2, "Cacto", "C", "d", 4, 90);
+        });
+        std::vector<char> bytes(caso.capacidade);
+        Escrita escrita = abrir_escrita(bytes.data(), static_cast<int>(caso.capacidade), -1);
+        EXPECT_EQ(formatar_tabela(Tabela::plantas, &escrita), caso.formatada);
+        EXPECT_EQ(escrita.cheia, !caso.formatada);
+        EXPECT_EQ(std::string(bytes.data(), static_cast<size_t>(escrita.tamanho)), caso.bytes);
+    }
 }
 
 TEST(RegistosCsv, AWriterTellsWhetherTheNewBytesDifferFromTheKnownOnes) {
