@@ -32,8 +32,10 @@ std::string resto_da_entrada() {
     return resto;
 }
 
-TEST(DiaAtual, IsAlwaysDay100) {
-    EXPECT_EQ(obter_data_atual(), 100);
+// The day clock is fixed: today is 11/04/2026 in the program's own day numbers.
+TEST(DiaAtual, IsTheEleventhOfApril2026) {
+    ASSERT_EQ(validar_data("11/04/2026"), 1);
+    EXPECT_EQ(obter_data_atual(), data_para_timestamp("11/04/2026"));
     EXPECT_EQ(obter_data_atual(), 100);
 }
 
@@ -57,7 +59,13 @@ INSTANTIATE_TEST_SUITE_P(
                     CasoData{" 1/ 1/2026", 1}, CasoData{"01-01-2026", 0}, CasoData{"2026/01/01", 0},
                     CasoData{"", 0}, CasoData{"01/01/20260", 0}, CasoData{"1/1/2026xy", 1},
                     CasoData{"+1/+1/2026", 1}, CasoData{"01/01/-2026", 0},
-                    CasoData{"01 /01/202", 0}, CasoData{"ab/cd/efgh", 0}));
+                    CasoData{"01 /01/202", 0}, CasoData{"ab/cd/efgh", 0},
+                    // One byte short or one too many, where the rest would make a date.
+                    CasoData{"1/01/2026", 0}, CasoData{"01/01/2026x", 0},
+                    CasoData{"01/01/2026 ", 0}, CasoData{"11/04/2026\n", 0},
+                    CasoData{"11/04/2026 e mais texto", 0},
+                    // A NUL ends the text: the date before it is all there is.
+                    CasoData{"01/01/202\0006", 0}, CasoData{"01/01/2026\0x", 1}));
 
 struct CasoDia {
     const char* texto;
