@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -208,6 +209,31 @@ TEST_F(Programa, AReaderThatGoesAwayStopsNoCommand) {
     fs::remove_all("data");
     const apoio::Execucao sem_pasta = executar(std::string(NOVA_TAREFA) + "8\n", sem_leitor);
     EXPECT_EQ(sem_pasta.estado, 1);
+}
+
+// An output that takes only part of each write (a pipe of one page, left non-blocking by another
+// program): each write goes on from where the one before stopped, and the reader gets every byte
+// in order. Each listing of a hundred long-named plants is written in blocks larger than the pipe.
+TEST_F(Programa, AnOutputThatTakesPartOfEachWriteGetsEveryByte) {
+    std::string plantas;
+    for (int id = 1; id <= 100; ++id) {
+        plantas += std::to_string(id) + "," + std::string(49, 'n') + "," + std::string(49, 'e') +
+                   ",10/05/2026,3,100\n";
+    }
+    apoio::escrever_ficheiro(FICHEIRO_PLANTAS, plantas);
+    const std::string entrada = "1\n4\n1\n8\n";
+    const apoio::Execucao referencia = executar(entrada);
+    ASSERT_GT(referencia.saida.size(), 4u * BUFSIZ);
+    const auto tubo_de_uma_pagina = [] {
+        if (fcntl(STDOUT_FILENO, F_SETPIPE_SZ, 4096) < 0 ||
+            fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK) != 0) {
+            _exit(125);
+        }
+    };
+    const apoio::Execucao execucao = executar(entrada, tubo_de_uma_pagina);
+    EXPECT_EQ(execucao.estado, 0);
+    EXPECT_EQ(execucao.saida.size(), referencia.saida.size());
+    EXPECT_TRUE(execucao.saida == referencia.saida);
 }
 
 // Each answer is typed only once its prompt is on the screen: a prompt still in the program's

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -284,6 +285,43 @@ TEST_F(Substituicoes, AGroupStopsAtTheRenameThatFailsAndSaysWhich) {
                                                   {"b", "<pasta>"},
                                                   {"b/z", "<pasta>"},
                                                   {"b/z/ocupada", "<pasta>"}}));
+}
+
+// A write may take only part of what it is given (a pipe with less room, a signal part-way): the
+// rest is written from where it stopped. Here the temporary file's descriptor is made a pipe of
+// one page whose writes never wait, which another thread drains: every write is cut to the room
+// left, and each pause for room is waited out.
+TEST_F(Substituicoes, AfterAShortWriteTheRestIsWrittenFromWhereItStopped) {
+    std::string bytes;
+    for (int i = 0; bytes.size() < 65536; ++i) {
+        bytes += "linha " + std::to_string(i) + "\n";
+    }
+    Substituicao substituicao;
+    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", nullptr), 1);
+    int tubo[2];
+    ASSERT_EQ(pipe(tubo), 0);
+    ASSERT_GT(fcntl(tubo[1], F_SETPIPE_SZ, 4096), 0);
+    ASSERT_EQ(fcntl(tubo[1], F_SETFL, O_NONBLOCK), 0);
+    ASSERT_EQ(dup2(tubo[1], substituicao.descritor), substituicao.descritor);
+    close(tubo[1]);
+    std::string recebidos;
+    std::thread leitor([&recebidos, leitura = tubo[0]] {
+        char bloco[512];
+        for (ssize_t lidos = 0; (lidos = read(leitura, bloco, sizeof bloco)) > 0;) {
+            recebidos.append(bloco, static_cast<size_t>(lidos));
+        }
+    });
+    // A loop that never moved on would never end: the alarm ends the test instead.
+    alarm(30);
+    EXPECT_EQ(escrever_substituicao(&substituicao, bytes.data(), bytes.size()), 1);
+    alarm(0);
+    // The pipe's last write end goes with the temporary file, and the reader meets its end.
+    abandonar_substituicao(&substituicao);
+    leitor.join();
+    close(tubo[0]);
+    EXPECT_EQ(recebidos.size(), bytes.size());
+    EXPECT_TRUE(recebidos == bytes);
+    EXPECT_TRUE(apoio::conteudo_da_pasta(".").empty());
 }
 
 TEST_F(Substituicoes, ACopyIsWholeAndTakesItsModelsBits) {
