@@ -21,9 +21,12 @@ sync failing once with EIO, and each of those runs is explored too: what the pro
 after a failed sync must survive a power loss as well.
 
 Prints how many crash points, states built and distinct states judged, and each bad state. Exits
-1 on a bad state. With --plantadas it proves itself instead: it makes a scratch build of this
-checkout for each fault in tests/falhas_plantadas/ (a header included into every source file),
-explores each, and exits 1 unless every one of them shows bad states.
+1 on a bad state, and on a session whose trace it read too little of: each file that the
+session's saves replace (counted from its states) must show as a rename on a watched folder, and
+as two crash points at least, or a reader that recognised nothing would find nothing bad. With
+--plantadas it proves itself instead: it makes a scratch build of this checkout for each fault in
+tests/falhas_plantadas/ (a header included into every source file), explores each under the same
+floors, and exits 1 unless every one of them shows bad states.
 """
 
 import argparse
@@ -81,6 +84,7 @@ class Rastro:
         self.saida = b""
         self.vezes = {}  # call name -> how many the run has made, as strace counts for inject
         self.sincronizacoes = []  # every Sincronizacao on a watched file or folder
+        self.renomeacoes = 0  # the renames on the watched folders
 
     def ponto(self, evento, amostra, gerador):
         return PontoDeQueda(evento, self.confirmados(), self.falhadas(),
@@ -195,14 +199,15 @@ class Rastro:
         elif nome in ("rename", "renameat", "renameat2"):
             origem, destino = self.caminhos(nome, argumentos)
             disco.renomear(origem, destino)
+            self.renomeacoes += 1
         elif nome in ("unlink", "unlinkat"):
             disco.remover(self.caminhos(nome, argumentos)[0])
 
 
 def rastrear(programa, cenario, amostra, gerador, falha=None):
-    """Runs the session under strace and returns its PontoDeQueda list and the Sincronizacao list
-    of the syncs it made on watched files and folders. With falha, one of those, the K-th call of
-    that name fails once with EIO."""
+    """Runs the session under strace and returns its PontoDeQueda list, the Sincronizacao list
+    of the syncs it made on watched files and folders, and how many renames it made on them.
+    With falha, one of those syncs, the K-th call of that name fails once with EIO."""
     pasta = juizo.preparar(cenario)
     try:
         rastro = os.path.join(pasta, "rastro")
@@ -225,7 +230,7 @@ def rastrear(programa, cenario, amostra, gerador, falha=None):
                               % (seguidor.confirmados(), juizo.total_gravacoes(cenario)))
         for ponto in pontos:
             ponto.falha = falha
-        return pontos, seguidor.sincronizacoes
+        return pontos, seguidor.sincronizacoes, seguidor.renomeacoes
     finally:
         shutil.rmtree(pasta)
 
@@ -253,9 +258,15 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
     too. Returns the crash points, states built, distinct states judged and bad states."""
     gerador = random.Random("%d:%s" % (semente, nome))
     estados = juizo.Estados(programa, cenario)
-    pontos, sincronizacoes = rastrear(programa, cenario, amostra, gerador)
+    pontos, sincronizacoes, renomeacoes = rastrear(programa, cenario, amostra, gerador)
+    # Each file a save replaces is created under a temporary name and renamed over its own: two
+    # crash points at least, besides the end of the run.
+    substituicoes = estados.substituicoes()
+    juizo.exigir_minimo("renames on the watched folders", renomeacoes, substituicoes)
+    piso = 2 * substituicoes + 1
+    juizo.exigir_minimo("crash points of the run", len(pontos), piso)
     for falha in sincronizacoes if opcoes.falhas else []:
-        pontos_com_falha, _ = rastrear(programa, cenario, amostra, gerador, falha)
+        pontos_com_falha, _, _ = rastrear(programa, cenario, amostra, gerador, falha)
         for ponto in pontos_com_falha:
             ponto.evento = "%s (with %s #%d failing)" % (ponto.evento, falha.nome, falha.vez)
         pontos += pontos_com_falha
@@ -291,9 +302,10 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
     if opcoes.falhas:
         com_falha = " (%d of them in runs with one of its %d syncs failing once)" % (
             sum(1 for p in pontos if p.falha is not None), len(sincronizacoes))
-    print("%s: %d crash points%s, %d states built, %d distinct states judged, %d bad, %d the one "
-          "mix left" % (nome, len(pontos), com_falha, construidos, len(distintos), maus,
-                        conhecidos))
+    print("%s: %d crash points%s (at least %d in the run, for its %d files replaced), %d states "
+          "built, %d distinct states judged, %d bad, %d the one mix left"
+          % (nome, len(pontos), com_falha, piso, substituicoes, construidos, len(distintos), maus,
+             conhecidos))
     return len(pontos), construidos, len(distintos), maus
 
 

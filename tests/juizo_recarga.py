@@ -251,6 +251,25 @@ class Estados:
         """What a whole copy of this data file may hold."""
         return {self.originais.get(nome)}
 
+    def substituicoes(self):
+        """How many times the session's saves, in turn from its first files to S_n, replace a
+        data file with other bytes: each is a file written under a temporary name and renamed
+        over its own, calls that any trace of the session must show."""
+        anteriores = dados_de_cenario(self.cenario)
+        total = 0
+        for estado in self.lista[1:]:
+            total += sum(1 for n in FICHEIROS if estado[n] != anteriores[n])
+            anteriores = estado
+        return total
+
+
+def exigir_minimo(o_que, achados, minimo):
+    """Raises Falha when a check found fewer of its points than its session must give: a reader
+    of traces that recognised too little would otherwise try nothing and report nothing bad."""
+    if achados < minimo:
+        raise Falha("%s: %d, fewer than the %d the session must give; the trace was not read in "
+                    "full" % (o_que, achados, minimo))
+
 
 def dados_de_cenario(cenario):
     dados = {}

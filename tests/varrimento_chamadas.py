@@ -58,6 +58,10 @@ And for each kind of point:
 - "livre" (a close of a descriptor opened only for reading, the lock's close at the end, an
   answer the program may take as given): only what every run must hold.
 
+A session whose reference run shows fewer reads of standard input than the lines it is fed, or
+fewer renames than the files its saves replace, is broken: a reader of the trace that recognised
+too little would otherwise make no point and find nothing bad.
+
 Python standard library only; x86-64 Linux (the feeder reads /proc/PID/syscall).
 """
 
@@ -348,15 +352,25 @@ def varrer(programa, amostra=None, semente=0, so_pontos=None, cenarios=None, tra
             estados = Estados(programa, cenario)
             ref = referencia(programa, cenario)
             pontos = pontos_de(nome, ref)
+            # Each line is given only once the program waits for it, and each file that a save
+            # replaces is renamed over its own: calls the reference run must show.
+            leituras = sum(1 for c in ref.chamadas if c.papel == "entrada")
+            renomeacoes = sum(1 for c in ref.chamadas if c.nome.startswith("rename"))
+            pisos = (len(linhas_de(cenario)), estados.substituicoes())
+            juizo.exigir_minimo("reads of standard input", leituras, pisos[0])
+            juizo.exigir_minimo("renames", renomeacoes, pisos[1])
         except (juizo.Falha, rastros.Ilegivel) as f:
             print("BROKEN %s: %s" % (nome, f))
             return None
         preparados[nome] = (cenario, estados, ref)
         nomes = sorted({c.nome for c in ref.chamadas if c.nome not in tabela.FORA})
         erros = sorted({p.falha for p in pontos if not p.falha.startswith("SIG")})
-        print("%s: %d calls of %d kinds (%s), %d errors (%s), %d signals, %d points"
-              % (nome, sum(1 for c in ref.chamadas if c.nome not in tabela.FORA), len(nomes),
-                 " ".join(nomes), len(erros), " ".join(erros), len(tabela.SINAIS), len(pontos)))
+        print("%s: %d calls of %d kinds (%s), %d errors (%s), %d signals, %d points; %d reads of "
+              "standard input and %d renames (at least %d and %d, for its lines and its files "
+              "replaced)"
+              % ((nome, sum(1 for c in ref.chamadas if c.nome not in tabela.FORA), len(nomes),
+                  " ".join(nomes), len(erros), " ".join(erros), len(tabela.SINAIS), len(pontos),
+                  leituras, renomeacoes) + pisos))
         todos += pontos
     escolhidos = escolher(todos, amostra, semente, so_pontos)
     if escolhidos is None:

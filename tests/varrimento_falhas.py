@@ -31,7 +31,11 @@ point; --ponto runs the points named as the report prints them (SESSION:CALL:OCC
 alone, to reproduce one. --so-chamadas leaves out the kill and error sweeps above.
 
 Needs strace. Prints how many kill, error and call points were tried, what the sweep of every
-call covered, and each bad run with the command that reproduces it; exits 1 on any.
+call covered, and each bad run with the command that reproduces it; exits 1 on any. It also
+fails a session whose reference run it read too little of: each file that the session's saves
+replace (counted from its states) must show as a rename on a watched folder, and give two kill
+points and the error points of its temporary file's open and its rename at least, or a reader
+that recognised nothing would try nothing and find nothing bad.
 """
 
 import argparse
@@ -329,6 +333,13 @@ def contar_filtradas(programa, cenario, chamada):
         shutil.rmtree(pasta)
 
 
+def pisos(substituicoes):
+    """The fewest kill and error points a session may give: each file that a save replaces is
+    created under a temporary name and renamed over its own, two calls to kill at, and that open's
+    and that rename's errors."""
+    return 2 * substituicoes, substituicoes * (len(ERROS["openat"]) + len(ERROS["rename"]))
+
+
 def varrer(programa, nome_cenario, cenario, falhas):
     estados = juizo.Estados(programa, cenario)
     rastreio = referencia(programa, cenario)
@@ -337,7 +348,16 @@ def varrer(programa, nome_cenario, cenario, falhas):
     if gravacoes != juizo.total_gravacoes(cenario):
         falhas.append("%s: the reference run made %d saves, not %d"
                       % (nome_cenario, gravacoes, juizo.total_gravacoes(cenario)))
-        return 0, 0, 0
+        return 0, 0, 0, 0
+
+    substituicoes = estados.substituicoes()
+    juizo.exigir_minimo("renames on the watched folders",
+                        sum(1 for c in chamadas if c.nome.startswith("rename")), substituicoes)
+    alvos = [c for c in chamadas
+             if c.nome in ERROS and c.operacao is not None and alvo_de(c, cenario)]
+    piso_mortes, piso_erros = pisos(substituicoes)
+    juizo.exigir_minimo("kill points", len(chamadas), piso_mortes)
+    juizo.exigir_minimo("error points", sum(len(ERROS[c.nome]) for c in alvos), piso_erros)
 
     mortes = 0
     for chamada in chamadas:
@@ -349,8 +369,6 @@ def varrer(programa, nome_cenario, cenario, falhas):
         mortes += 1
 
     erros = conhecidos = 0
-    alvos = [c for c in chamadas
-             if c.nome in ERROS and c.operacao is not None and alvo_de(c, cenario)]
     vistos = set()
     for chamada in alvos:
         nome, caminho = chamada.nome, chamada.caminho
@@ -376,7 +394,7 @@ def varrer(programa, nome_cenario, cenario, falhas):
                           % (nome_cenario, erro, chamada.nome, chamada.vez, chamada.caminho,
                              str(mistura).split("\n", 1)[0]))
             erros += 1
-    return mortes, erros, conhecidos
+    return mortes, erros, conhecidos, substituicoes
 
 
 def main():
@@ -410,11 +428,12 @@ def varrer_mortes_e_erros(programa, falhas):
     mortes = erros = conhecidos = 0
     for nome_cenario, cenario in juizo.CENARIOS.items():
         try:
-            m, e, c = varrer(programa, nome_cenario, cenario, falhas)
+            m, e, c, substituicoes = varrer(programa, nome_cenario, cenario, falhas)
         except (juizo.Falha, rastros.Ilegivel) as f:
             falhas.append("%s: %s" % (nome_cenario, f))
             continue
-        print("%s: %d kill points, %d error points" % (nome_cenario, m, e))
+        print("%s: %d kill points, %d error points (at least %d and %d, for its %d files "
+              "replaced)" % ((nome_cenario, m, e) + pisos(substituicoes) + (substituicoes,)))
         mortes += m
         erros += e
         conhecidos += c
