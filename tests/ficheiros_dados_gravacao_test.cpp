@@ -208,11 +208,13 @@ TEST_F(FicheirosDados, ASaveThatChangesNothingWritesNothing) {
 // succeeds, one that leaves the file as it is and one that writes it anew.
 TEST_F(FicheirosDados, AFullFileOfTheWidestPlantsLoadsAndSaves) {
     const std::string n = std::to_string(INT_MIN);
+    const std::string depois_do_id = "," + std::string(sizeof(Planta::nome) - 1, 'n') + "," +
+                                     std::string(sizeof(Planta::especie) - 1, 'e') +
+                                     ",10/05/2026," + n + "," + n + "\n";
     std::string plantas;
     for (int i = 0; i < MAX_PLANTAS; ++i) {
-        plantas += std::to_string(INT_MIN + i) + "," + std::string(sizeof(Planta::nome) - 1, 'n') +
-                   "," + std::string(sizeof(Planta::especie) - 1, 'e') + ",10/05/2026," + n + "," +
-                   n + "\n";
+        plantas += std::to_string(INT_MIN + i);
+        plantas += depois_do_id;
     }
     ASSERT_EQ(plantas.size(), static_cast<size_t>(BYTES_PLANTAS));
     escrever(plantas, "", "");

@@ -215,10 +215,12 @@ TEST_F(Programa, AReaderThatGoesAwayStopsNoCommand) {
 // program): each write goes on from where the one before stopped, and the reader gets every byte
 // in order. Each listing of a hundred long-named plants is written in blocks larger than the pipe.
 TEST_F(Programa, AnOutputThatTakesPartOfEachWriteGetsEveryByte) {
+    const std::string depois_do_id =
+        "," + std::string(49, 'n') + "," + std::string(49, 'e') + ",10/05/2026,3,100\n";
     std::string plantas;
     for (int id = 1; id <= 100; ++id) {
-        plantas += std::to_string(id) + "," + std::string(49, 'n') + "," + std::string(49, 'e') +
-                   ",10/05/2026,3,100\n";
+        plantas += std::to_string(id);
+        plantas += depois_do_id;
     }
     apoio::escrever_ficheiro(FICHEIRO_PLANTAS, plantas);
     const std::string entrada = "1\n4\n1\n8\n";

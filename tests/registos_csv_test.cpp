@@ -128,19 +128,29 @@ TEST(RegistosCsv, AByteOrderMarkAtTheStartIsPassedOverAndNowhereElse) {
     EXPECT_EQ(formatar(Tabela::tarefas), "1,Regar plantas,15,1\n");
 }
 
-// INT_MIN, the widest number a field holds; texts at their capacities.
-const std::string MAIS_LARGO = std::to_string(INT_MIN);
-const std::string NOME(sizeof(Planta::nome) - 1, 'n');
-const std::string ESPECIE(sizeof(Planta::especie) - 1, 'e');
-const std::string DATA(sizeof(Planta::data_plantio) - 1, 'd');
-const std::string DESCRICAO(sizeof(Tarefa::descricao) - 1, 't');
+// The widest fields: INT_MIN, the widest number a field holds, and texts at their capacities.
+struct MaisLargos {
+    std::string numero;
+    std::string nome;
+    std::string especie;
+    std::string data;
+    std::string descricao;
+};
+
+MaisLargos mais_largos() {
+    return {std::to_string(INT_MIN), std::string(sizeof(Planta::nome) - 1, 'n'),
+            std::string(sizeof(Planta::especie) - 1, 'e'),
+            std::string(sizeof(Planta::data_plantio) - 1, 'd'),
+            std::string(sizeof(Tarefa::descricao) - 1, 't')};
+}
 
 // The widest line a data file holds with no byte to spare (no leading zero, no blank): every
 // field at its widest, the stored identifiers and flags included. It is exactly its table's width,
 // of which every buffer is made, and it loads; one byte more in a text does not. A watering's
 // plant must exist.
 TEST(RegistosCsv, TheWidestLineOfEachFileIsItsWidthAndLoads) {
-    const std::string& n = MAIS_LARGO;
+    const MaisLargos l = mais_largos();
+    const std::string& n = l.numero;
     struct Caso {
         Tabela tabela;
         std::string linha;
@@ -148,11 +158,12 @@ TEST(RegistosCsv, TheWidestLineOfEachFileIsItsWidthAndLoads) {
         std::string mais_larga; // the same line with one byte more in a text, or none
     };
     const Caso casos[] = {
-        {Tabela::plantas, n + "," + NOME + "," + ESPECIE + "," + DATA + "," + n + "," + n + "\n",
-         LINHA_PLANTA, n + "," + NOME + "n," + ESPECIE + "," + DATA + "," + n + "," + n + "\n"},
+        {Tabela::plantas,
+         n + "," + l.nome + "," + l.especie + "," + l.data + "," + n + "," + n + "\n", LINHA_PLANTA,
+         n + "," + l.nome + "n," + l.especie + "," + l.data + "," + n + "," + n + "\n"},
         {Tabela::regas, n + "," + n + "," + n + "," + n + "\n", LINHA_REGA, ""},
-        {Tabela::tarefas, n + "," + DESCRICAO + "," + n + "," + n + "\n", LINHA_TAREFA,
-         n + "," + DESCRICAO + "t," + n + "," + n + "\n"},
+        {Tabela::tarefas, n + "," + l.descricao + "," + n + "," + n + "\n", LINHA_TAREFA,
+         n + "," + l.descricao + "t," + n + "," + n + "\n"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.linha);
@@ -174,20 +185,21 @@ TEST(RegistosCsv, TheWidestLineOfEachFileIsItsWidthAndLoads) {
 // the byte; a watering's identifier (at most 500) and a task's (at most 200) and flag are the
 // registry's, so their lines are shorter, and their tables fit with room to spare.
 TEST(RegistosCsv, AFullTableOfTheWidestRecordsFitsItsBuffer) {
+    const MaisLargos l = mais_largos();
     esvaziar();
-    apoio::capturar_saida([] {
+    apoio::capturar_saida([&l] {
         for (int i = 0; i < MAX_PLANTAS; ++i) {
-            adicionar_planta(INT_MIN + i, NOME.c_str(), ESPECIE.c_str(), DATA.c_str(), INT_MIN,
-                             INT_MIN);
+            adicionar_planta(INT_MIN + i, l.nome.c_str(), l.especie.c_str(), l.data.c_str(),
+                             INT_MIN, INT_MIN);
         }
         for (int i = 0; i < MAX_REGAS; ++i) {
             registrar_rega(INT_MIN, INT_MIN, INT_MIN);
         }
         for (int i = 0; i < MAX_TAREFAS; ++i) {
-            criar_tarefa(DESCRICAO.c_str(), INT_MIN);
+            criar_tarefa(l.descricao.c_str(), INT_MIN);
         }
     });
-    const std::string& n = MAIS_LARGO;
+    const std::string& n = l.numero;
     struct Caso {
         Tabela tabela;
         int capacidade;
@@ -195,10 +207,10 @@ TEST(RegistosCsv, AFullTableOfTheWidestRecordsFitsItsBuffer) {
     };
     const Caso casos[] = {
         {Tabela::plantas, BYTES_PLANTAS,
-         std::to_string(INT_MIN + MAX_PLANTAS - 1) + "," + NOME + "," + ESPECIE + "," + DATA + "," +
-             n + "," + n + "\n"},
+         std::to_string(INT_MIN + MAX_PLANTAS - 1) + "," + l.nome + "," + l.especie + "," + l.data +
+             "," + n + "," + n + "\n"},
         {Tabela::regas, BYTES_REGAS, "500," + n + "," + n + "," + n + "\n"},
-        {Tabela::tarefas, BYTES_TAREFAS, "200," + DESCRICAO + "," + n + ",0\n"},
+        {Tabela::tarefas, BYTES_TAREFAS, "200," + l.descricao + "," + n + ",0\n"},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.ultima);
