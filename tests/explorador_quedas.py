@@ -43,6 +43,7 @@ import tempfile
 sys.dont_write_bytecode = True
 import juizo_recarga as juizo
 import rastro_strace
+import sessoes_alimentadas as alimentadas
 from modelo_disco import Desconhecida, Disco, Inode
 from rastro_strace import Ilegivel, cadeia, chamada, descritor
 
@@ -51,6 +52,24 @@ CHAMADAS = ["openat", "creat", "write", "pwrite64", "writev", "fsync", "fdatasyn
             "link", "linkat", "symlink", "symlinkat", "mkdir", "mkdirat", "rmdir",
             "sync_file_range", "fchmod", "fchown"]
 SEMENTE = 20260411
+
+# The sessions explored: juizo_recarga's, and one of this explorer's own, where the plants file is
+# a link into another folder and another program adds a plant to it while the program waits for
+# the command that adds its own: that save copies the changed file beside its data path, in
+# data/, and renames the new file into the other folder. What the other program wrote must outlast
+# a power loss anywhere after, in the file or in the copy. Its input is fed one line at a time,
+# as the sweep of every call feeds it, so that the change comes while the program waits.
+CENARIOS = dict(juizo.CENARIOS, alheia_por_ligacao={
+    "pastas": ["data", "sincronizada"],
+    "ficheiros": {"sincronizada/plantas.csv": juizo.INICIAIS["plantas.csv"],
+                  "data/regas.csv": juizo.INICIAIS["regas.csv"],
+                  "data/tarefas.csv": juizo.INICIAIS["tarefas.csv"]},
+    "ligacoes": {"data/plantas.csv": "../sincronizada/plantas.csv"},
+    "comandos": [("3\n1 250\n", True), ("2\n3\nSalsa\nPetroselinum crispum\n01/03/2026\n2\n", True),
+                 ("8\n", True)],
+    "alteracao": {"antes_da_linha": 2, "ficheiro": "data/plantas.csv",
+                  "acrescento": "4,Hortelã,Mentha spicata,01/01/2026,2,100\n"},
+})
 
 
 @dataclasses.dataclass(frozen=True)
@@ -72,6 +91,7 @@ class PontoDeQueda:
     falhadas: int
     estados: list
     falha: Sincronizacao = None
+    alterado: bool = False  # another program had changed a data file by then
 
 
 class Rastro:
@@ -81,6 +101,9 @@ class Rastro:
     def __init__(self, pasta, cenario, vigiadas):
         self.disco = Disco(pasta, vigiadas)
         self.disco.carregar(cenario)
+        self.alteracao = cenario.get("alteracao")
+        self.alterado = False
+        self.linhas_lidas = 0  # reads of standard input, one line each
         self.saida = b""
         self.vezes = {}  # call name -> how many the run has made, as strace counts for inject
         self.sincronizacoes = []  # every Sincronizacao on a watched file or folder
@@ -88,7 +111,7 @@ class Rastro:
 
     def ponto(self, evento, amostra, gerador):
         return PontoDeQueda(evento, self.confirmados(), self.falhadas(),
-                            list(self.disco.estados(amostra, gerador)))
+                            list(self.disco.estados(amostra, gerador)), alterado=self.alterado)
 
     def chave(self, base, caminho):
         completo = os.path.join(base, caminho)
@@ -110,6 +133,9 @@ class Rastro:
         self.vezes[nome] = self.vezes.get(nome, 0) + 1
         if retorno.startswith("-1 ") or retorno.startswith("?"):
             return
+        if nome == "read" and descritor(argumentos[0]).numero == 0 and retorno != "0":
+            self.ler_linha()
+            return
         evento = self.evento(nome, argumentos, retorno)
         if evento is None:
             return
@@ -119,6 +145,16 @@ class Rastro:
             self.sincronizacoes.append(Sincronizacao(nome, self.vezes[nome], pasta))
         pontos.append(self.ponto(evento, amostra, gerador))
         self.aplicar(nome, argumentos, retorno)
+
+    def ler_linha(self):
+        """One more line of input taken. The other program changes its file before the line it
+        comes before is given, while the program waits: the disk has that change (made durable by
+        the other program) before the read that takes that line."""
+        if self.alteracao and self.linhas_lidas == self.alteracao["antes_da_linha"]:
+            self.disco.acrescentar_alheio(self.alteracao["ficheiro"],
+                                          self.alteracao["acrescento"].encode())
+            self.alterado = True
+        self.linhas_lidas += 1
 
     def evento(self, nome, argumentos, retorno):
         """A description of the call when it touches a watched folder, else None."""
@@ -213,11 +249,20 @@ def rastrear(programa, cenario, amostra, gerador, falha=None):
         rastro = os.path.join(pasta, "rastro")
         injecao = ([] if falha is None
                    else ["-e", "inject=%s:error=EIO:when=%d" % (falha.nome, falha.vez)])
-        r = juizo.executar(programa, pasta, juizo.entrada_de(cenario),
-                           rastro_strace.OPCOES + ["-e", "trace=" + ",".join(CHAMADAS),
-                                                   "-o", rastro] + injecao)
-        if r.returncode not in ((0,) if falha is None else (0, 1)):
-            raise juizo.Falha("the traced session ended with %d" % r.returncode)
+        # A session that another program changes is fed line by line, and its reads of standard
+        # input tell when the change came.
+        alteracao = "alteracao" in cenario
+        chamadas = CHAMADAS + (["read"] if alteracao else [])
+        strace = rastro_strace.OPCOES + ["-e", "trace=" + ",".join(chamadas), "-o", rastro]
+        if alteracao:
+            feita = alimentadas.executar(programa, pasta, cenario, alimentadas.linhas_de(cenario),
+                                         strace + injecao, prazo=120)
+            estado = feita.estado if feita.alterado else "a run without the other program's change"
+        else:
+            estado = juizo.executar(programa, pasta, juizo.entrada_de(cenario),
+                                    strace + injecao).returncode
+        if estado not in ((0,) if falha is None else (0, 1)):
+            raise juizo.Falha("the traced session ended with %s" % estado)
         vigiadas = {os.path.join(pasta, p) for p in cenario["pastas"]}
         seguidor = Rastro(pasta, cenario, vigiadas)
         pontos = []
@@ -241,13 +286,19 @@ def chave_de(arvore):
 
 def julgar_arvore(programa, cenario, estados, arvore):
     """The indices j of the S_j that a reload of this tree finds, or the juizo.Falha (or
-    juizo.MisturaConhecida) that the judgement raised."""
+    juizo.MisturaConhecida) that the judgement raised; and the data files whose bytes that
+    another program wrote are neither in them nor in a whole copy, what a power loss after that
+    change must never leave."""
     pasta = juizo.nova_pasta()
     try:
         juizo.construir(pasta, cenario, arvore)
-        return juizo.avaliar(programa, pasta, estados)
-    except juizo.Falha as f:
-        return f
+        dados = juizo.dados_de(pasta)
+        perdidos = [n for n, alheio in getattr(estados, "alheios", {}).items()
+                    if dados[n] != alheio and alheio not in juizo.copias_de(pasta, cenario, n)]
+        try:
+            return juizo.avaliar(programa, pasta, estados), perdidos
+        except juizo.Falha as f:
+            return f, perdidos
     finally:
         shutil.rmtree(pasta)
 
@@ -257,7 +308,7 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
     failing once (EIO): what the program confirms after a failed sync must survive a power loss
     too. Returns the crash points, states built, distinct states judged and bad states."""
     gerador = random.Random("%d:%s" % (semente, nome))
-    estados = juizo.Estados(programa, cenario)
+    estados = (alimentadas.Estados if "alteracao" in cenario else juizo.Estados)(programa, cenario)
     pontos, sincronizacoes, renomeacoes = rastrear(programa, cenario, amostra, gerador)
     # Each file a save replaces is created under a temporary name and renamed over its own: two
     # crash points at least, besides the end of the run.
@@ -283,15 +334,18 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
     for ponto in pontos:
         for estado in ponto.estados:
             construidos += 1
-            resultado = juizos[chave_de(estado.arvore)]
-            if isinstance(resultado, list) and max(resultado) >= ponto.confirmados:
+            resultado, perdidos = juizos[chave_de(estado.arvore)]
+            if ponto.alterado and perdidos:
+                resultado = ("what another program wrote to data/%s is neither in it nor in a "
+                             "whole copy" % ", data/".join(perdidos))
+            elif isinstance(resultado, list) and max(resultado) >= ponto.confirmados:
                 continue
-            if isinstance(resultado, juizo.MisturaConhecida) and ponto.falhadas > 0:
+            elif isinstance(resultado, juizo.MisturaConhecida) and ponto.falhadas > 0:
                 # The one mix the save leaves: a save carrying several commands' changes, after
                 # a failed one, cut between its renames; the reload refuses and copies.
                 conhecidos += 1
                 continue
-            if isinstance(resultado, list):
+            elif isinstance(resultado, list):
                 resultado = ("the reload found S_%d, but %d saves had been confirmed"
                              % (max(resultado), ponto.confirmados))
             maus += 1
@@ -315,7 +369,7 @@ def explorar_tudo(programa, amostra, semente, cenarios, opcoes, plantada=False):
     totais = [0, 0, 0, 0]
     relatorio = []
     for nome in cenarios:
-        cenario = juizo.CENARIOS[nome]
+        cenario = CENARIOS[nome]
         try:
             figuras = explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes)
         except (juizo.Falha, Desconhecida, Ilegivel) as f:
@@ -372,7 +426,7 @@ def main():
     parser.add_argument("--plantadas", action="store_true")
     parser.add_argument("--falhas", action="store_true",
                         help="explore each session once more for each of its syncs failing once")
-    parser.add_argument("--cenario", action="append", choices=sorted(juizo.CENARIOS),
+    parser.add_argument("--cenario", action="append", choices=sorted(CENARIOS),
                         help="explore only this scenario (repeatable; default all)")
     argumentos = parser.parse_args()
     if (argumentos.programa is None) == (not argumentos.plantadas):
@@ -382,7 +436,7 @@ def main():
         print("strace not found: install Debian's package strace")
         return 2
     print("seed %d, at most %d states per crash point" % (argumentos.semente, argumentos.amostra))
-    cenarios = argumentos.cenario or list(juizo.CENARIOS)
+    cenarios = argumentos.cenario or list(CENARIOS)
     if argumentos.plantadas:
         return provar_com_plantadas(argumentos.amostra, argumentos.semente, cenarios, argumentos)
     programa = os.path.abspath(argumentos.programa)

@@ -178,6 +178,20 @@ class Disco:
     def fechar(self, numero):
         self.descritores.pop(numero, None)
 
+    def acrescentar_alheio(self, relativo, dados):
+        """Another program appends dados to the file at relativo (its links followed) and makes
+        them durable: the kernel's copy and the disk's both hold them."""
+        chave = os.path.split(os.path.join(self.raiz, relativo))
+        coisa = self.nomes.get(chave)
+        while isinstance(coisa, tuple):
+            chave = os.path.split(os.path.normpath(os.path.join(chave[0], coisa[1])))
+            coisa = self.nomes.get(chave)
+        if coisa is None or coisa.pendente:
+            raise Desconhecida("another program's change to a file the model does not hold "
+                               "synced: %s" % relativo)
+        coisa.escrever(len(coisa.atual), dados)
+        coisa.sincronizar()
+
     def renomear(self, origem, destino):
         if origem[0] != destino[0]:
             raise Desconhecida("a rename across folders: %s -> %s" % (origem, destino))
