@@ -34,6 +34,7 @@ import concurrent.futures
 import dataclasses
 import os
 import random
+import re
 import shutil
 import subprocess
 import sys
@@ -79,6 +80,7 @@ class Sincronizacao:
     nome: str
     vez: int
     de_pasta: bool
+    apos_alteracao: bool  # another program had changed a data file by then
 
 
 @dataclasses.dataclass
@@ -91,7 +93,7 @@ class PontoDeQueda:
     falhadas: int
     estados: list
     falha: Sincronizacao = None
-    alterado: bool = False  # another program had changed a data file by then
+    alheio: bytes = None  # what another program had left in a data file by then, if it had
 
 
 class Rastro:
@@ -102,7 +104,7 @@ class Rastro:
         self.disco = Disco(pasta, vigiadas)
         self.disco.carregar(cenario)
         self.alteracao = cenario.get("alteracao")
-        self.alterado = False
+        self.alheio = None  # the bytes the other program left in its file, once it has
         self.linhas_lidas = 0  # reads of standard input, one line each
         self.saida = b""
         self.vezes = {}  # call name -> how many the run has made, as strace counts for inject
@@ -111,7 +113,7 @@ class Rastro:
 
     def ponto(self, evento, amostra, gerador):
         return PontoDeQueda(evento, self.confirmados(), self.falhadas(),
-                            list(self.disco.estados(amostra, gerador)), alterado=self.alterado)
+                            list(self.disco.estados(amostra, gerador)), alheio=self.alheio)
 
     def chave(self, base, caminho):
         completo = os.path.join(base, caminho)
@@ -142,7 +144,8 @@ class Rastro:
         if nome in ("fsync", "fdatasync"):
             numero = descritor(argumentos[0]).numero
             pasta = not isinstance(self.disco.descritores[numero][0], Inode)
-            self.sincronizacoes.append(Sincronizacao(nome, self.vezes[nome], pasta))
+            self.sincronizacoes.append(Sincronizacao(nome, self.vezes[nome], pasta,
+                                                     self.alheio is not None))
         pontos.append(self.ponto(evento, amostra, gerador))
         self.aplicar(nome, argumentos, retorno)
 
@@ -151,9 +154,8 @@ class Rastro:
         comes before is given, while the program waits: the disk has that change (made durable by
         the other program) before the read that takes that line."""
         if self.alteracao and self.linhas_lidas == self.alteracao["antes_da_linha"]:
-            self.disco.acrescentar_alheio(self.alteracao["ficheiro"],
-                                          self.alteracao["acrescento"].encode())
-            self.alterado = True
+            self.alheio = self.disco.acrescentar_alheio(self.alteracao["ficheiro"],
+                                                        self.alteracao["acrescento"].encode())
         self.linhas_lidas += 1
 
     def evento(self, nome, argumentos, retorno):
@@ -286,21 +288,28 @@ def chave_de(arvore):
 
 def julgar_arvore(programa, cenario, estados, arvore):
     """The indices j of the S_j that a reload of this tree finds, or the juizo.Falha (or
-    juizo.MisturaConhecida) that the judgement raised; and the data files whose bytes that
-    another program wrote are neither in them nor in a whole copy, what a power loss after that
-    change must never leave."""
+    juizo.MisturaConhecida) that the judgement raised."""
     pasta = juizo.nova_pasta()
     try:
         juizo.construir(pasta, cenario, arvore)
-        dados = juizo.dados_de(pasta)
-        perdidos = [n for n, alheio in getattr(estados, "alheios", {}).items()
-                    if dados[n] != alheio and alheio not in juizo.copias_de(pasta, cenario, n)]
-        try:
-            return juizo.avaliar(programa, pasta, estados), perdidos
-        except juizo.Falha as f:
-            return f, perdidos
+        return juizo.avaliar(programa, pasta, estados)
+    except juizo.Falha as f:
+        return f
     finally:
         shutil.rmtree(pasta)
+
+
+def guarda(arvore, relativo, alheio):
+    """Whether the tree holds the bytes another program left in the data file at relativo: in
+    that file, its links followed, or in a whole copy beside its data path or its final file."""
+    final = relativo
+    while isinstance(arvore.get(final), tuple):
+        final = os.path.normpath(os.path.join(os.path.dirname(final), arvore[final][1]))
+    copia = re.compile(re.escape(os.path.basename(relativo)) + r"\.bak(\.\d+)?")
+    pastas = {os.path.dirname(relativo), os.path.dirname(final)}
+    return arvore.get(final) == alheio or any(
+        os.path.dirname(c) in pastas and copia.fullmatch(os.path.basename(c)) and b == alheio
+        for c, b in arvore.items())
 
 
 def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
@@ -316,7 +325,11 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
     juizo.exigir_minimo("renames on the watched folders", renomeacoes, substituicoes)
     piso = 2 * substituicoes + 1
     juizo.exigir_minimo("crash points of the run", len(pontos), piso)
-    for falha in sincronizacoes if opcoes.falhas else []:
+    # Where another program changes a file, the syncs after its change fail in turn: those before
+    # it are the "ligacao" session's, and a failed save there would leave the file as no state
+    # of this session has it when the change comes.
+    a_falhar = [f for f in sincronizacoes if f.apos_alteracao or "alteracao" not in cenario]
+    for falha in a_falhar if opcoes.falhas else []:
         pontos_com_falha, _, _ = rastrear(programa, cenario, amostra, gerador, falha)
         for ponto in pontos_com_falha:
             ponto.evento = "%s (with %s #%d failing)" % (ponto.evento, falha.nome, falha.vez)
@@ -331,13 +344,14 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
                    for k, a in distintos.items()}
         juizos = {k: f.result() for k, f in futuros.items()}
     construidos = maus = conhecidos = 0
+    alterado = cenario.get("alteracao", {}).get("ficheiro")
     for ponto in pontos:
         for estado in ponto.estados:
             construidos += 1
-            resultado, perdidos = juizos[chave_de(estado.arvore)]
-            if ponto.alterado and perdidos:
-                resultado = ("what another program wrote to data/%s is neither in it nor in a "
-                             "whole copy" % ", data/".join(perdidos))
+            resultado = juizos[chave_de(estado.arvore)]
+            if ponto.alheio is not None and not guarda(estado.arvore, alterado, ponto.alheio):
+                resultado = ("what another program wrote to %s is neither in it nor in a whole "
+                             "copy" % alterado)
             elif isinstance(resultado, list) and max(resultado) >= ponto.confirmados:
                 continue
             elif isinstance(resultado, juizo.MisturaConhecida) and ponto.falhadas > 0:
@@ -355,7 +369,7 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
     com_falha = ""
     if opcoes.falhas:
         com_falha = " (%d of them in runs with one of its %d syncs failing once)" % (
-            sum(1 for p in pontos if p.falha is not None), len(sincronizacoes))
+            sum(1 for p in pontos if p.falha is not None), len(a_falhar))
     print("%s: %d crash points%s (at least %d in the run, for its %d files replaced), %d states "
           "built, %d distinct states judged, %d bad, %d the one mix left"
           % (nome, len(pontos), com_falha, piso, substituicoes, construidos, len(distintos), maus,

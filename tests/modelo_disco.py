@@ -180,7 +180,8 @@ class Disco:
 
     def acrescentar_alheio(self, relativo, dados):
         """Another program appends dados to the file at relativo (its links followed) and makes
-        them durable: the kernel's copy and the disk's both hold them."""
+        them durable: the kernel's copy and the disk's both hold them. Returns the file's bytes
+        then, what the other program left."""
         chave = os.path.split(os.path.join(self.raiz, relativo))
         coisa = self.nomes.get(chave)
         while isinstance(coisa, tuple):
@@ -191,6 +192,7 @@ class Disco:
                                "synced: %s" % relativo)
         coisa.escrever(len(coisa.atual), dados)
         coisa.sincronizar()
+        return coisa.persistido
 
     def renomear(self, origem, destino):
         if origem[0] != destino[0]:
