@@ -162,30 +162,30 @@ TEST_F(RespostasSistema, AnInterruptedOrPausedCallIsMadeAgainAndTheRunIsUnchange
 
 // A close that a signal interrupts has still closed the descriptor, and the sync before it has
 // put the file on the disk: a save or a copy that met one is confirmed as without it. Each close
-// is named by its file's real path, as strace sees a descriptor's.
+// is named by its file's real path, as strace sees a descriptor's: the working folder's after its
+// sync, a data file's let go before the new file is renamed over it, a copy's.
 TEST_F(RespostasSistema, AnInterruptedCloseAfterASyncIsNoFailure) {
     EXIGIR(Requisito::rastrear);
-    const std::string dados = fs::canonical("data").string();
+    const std::string atual = fs::canonical(".").string();
     const auto fechar_interrompido = [](const char* quando) {
         return "inject=close:error=EINTR:when=" + std::string(quando);
     };
-    comparar_com_a_sessao(
-        std::string(NOVA_TAREFA) + "1\n8\n", {},
-        {
-            {"the temporary file of a save",
-             {"-P", dados + "/tarefas.csv.tmp", "-e", fechar_interrompido("1")},
-             "close"},
-            {"a data file the save leaves as it is, after the load's close",
-             {"-P", dados + "/plantas.csv", "-e", fechar_interrompido("2")},
-             "close"},
-            {"the data folder", {"-P", dados, "-e", fechar_interrompido("1")}, "close"},
-        });
-    comparar_com_a_sessao("8\n", [] { apoio::acrescentar(FICHEIRO_REGAS, REGA_RECUSADA); },
+    comparar_com_a_sessao(std::string(NOVA_TAREFA) + "1\n8\n", {},
                           {
-                              {"the temporary file of a load's copy",
-                               {"-P", dados + "/regas.csv.bak.tmp", "-e", fechar_interrompido("1")},
+                              {"the working folder, synced by the first save",
+                               {"-P", atual, "-e", fechar_interrompido("1")},
+                               "close"},
+                              {"the tasks file, let go before the new one is renamed over it",
+                               {"-P", atual + "/data/tarefas.csv", "-e", fechar_interrompido("1")},
                                "close"},
                           });
+    comparar_com_a_sessao(
+        "8\n", [] { apoio::acrescentar(FICHEIRO_REGAS, REGA_RECUSADA); },
+        {
+            {"the temporary file of a load's copy",
+             {"-P", atual + "/data/regas.csv.bak.tmp", "-e", fechar_interrompido("1")},
+             "close"},
+        });
 }
 
 // A new file that cannot be given what its model has would bend the user's set-up at the rename:

@@ -296,8 +296,9 @@ TEST_F(Substituicoes, AfterAShortWriteTheRestIsWrittenFromWhereItStopped) {
     for (int i = 0; bytes.size() < 65536; ++i) {
         bytes += "linha " + std::to_string(i) + "\n";
     }
+    const PastaAberta atual(".");
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, "f", nullptr), 1);
+    ASSERT_EQ(iniciar_substituicao(&substituicao, *atual, "f", nullptr), 1);
     int tubo[2];
     ASSERT_EQ(pipe(tubo), 0);
     ASSERT_GT(fcntl(tubo[1], F_SETPIPE_SZ, 4096), 0);
