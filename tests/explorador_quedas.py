@@ -34,7 +34,6 @@ import concurrent.futures
 import dataclasses
 import os
 import random
-import re
 import shutil
 import subprocess
 import sys
@@ -93,7 +92,7 @@ class PontoDeQueda:
     falhadas: int
     estados: list
     falha: Sincronizacao = None
-    alheio: bytes = None  # what another program had left in a data file by then, if it had
+    alterado: bool = False  # another program had changed a data file by then
 
 
 class Rastro:
@@ -104,7 +103,7 @@ class Rastro:
         self.disco = Disco(pasta, vigiadas)
         self.disco.carregar(cenario)
         self.alteracao = cenario.get("alteracao")
-        self.alheio = None  # the bytes the other program left in its file, once it has
+        self.alterado = False
         self.linhas_lidas = 0  # reads of standard input, one line each
         self.saida = b""
         self.vezes = {}  # call name -> how many the run has made, as strace counts for inject
@@ -113,7 +112,7 @@ class Rastro:
 
     def ponto(self, evento, amostra, gerador):
         return PontoDeQueda(evento, self.confirmados(), self.falhadas(),
-                            list(self.disco.estados(amostra, gerador)), alheio=self.alheio)
+                            list(self.disco.estados(amostra, gerador)), alterado=self.alterado)
 
     def chave(self, base, caminho):
         completo = os.path.join(base, caminho)
@@ -145,7 +144,7 @@ class Rastro:
             numero = descritor(argumentos[0]).numero
             pasta = not isinstance(self.disco.descritores[numero][0], Inode)
             self.sincronizacoes.append(Sincronizacao(nome, self.vezes[nome], pasta,
-                                                     self.alheio is not None))
+                                                     self.alterado))
         pontos.append(self.ponto(evento, amostra, gerador))
         self.aplicar(nome, argumentos, retorno)
 
@@ -154,8 +153,9 @@ class Rastro:
         comes before is given, while the program waits: the disk has that change (made durable by
         the other program) before the read that takes that line."""
         if self.alteracao and self.linhas_lidas == self.alteracao["antes_da_linha"]:
-            self.alheio = self.disco.acrescentar_alheio(self.alteracao["ficheiro"],
-                                                        self.alteracao["acrescento"].encode())
+            self.disco.acrescentar_alheio(self.alteracao["ficheiro"],
+                                          self.alteracao["acrescento"].encode())
+            self.alterado = True
         self.linhas_lidas += 1
 
     def evento(self, nome, argumentos, retorno):
@@ -288,28 +288,19 @@ def chave_de(arvore):
 
 def julgar_arvore(programa, cenario, estados, arvore):
     """The indices j of the S_j that a reload of this tree finds, or the juizo.Falha (or
-    juizo.MisturaConhecida) that the judgement raised."""
+    juizo.MisturaConhecida) that the judgement raised; and, in a session where another program
+    changes a file, what this tree lost of that change (None when nothing), which a power loss
+    after the change must never leave."""
     pasta = juizo.nova_pasta()
     try:
         juizo.construir(pasta, cenario, arvore)
-        return juizo.avaliar(programa, pasta, estados)
-    except juizo.Falha as f:
-        return f
+        perdido = alimentadas.alheio_perdido(pasta, cenario, estados, "alteracao" in cenario)
+        try:
+            return juizo.avaliar(programa, pasta, estados), perdido
+        except juizo.Falha as f:
+            return f, perdido
     finally:
         shutil.rmtree(pasta)
-
-
-def guarda(arvore, relativo, alheio):
-    """Whether the tree holds the bytes another program left in the data file at relativo: in
-    that file, its links followed, or in a whole copy beside its data path or its final file."""
-    final = relativo
-    while isinstance(arvore.get(final), tuple):
-        final = os.path.normpath(os.path.join(os.path.dirname(final), arvore[final][1]))
-    copia = re.compile(re.escape(os.path.basename(relativo)) + r"\.bak(\.\d+)?")
-    pastas = {os.path.dirname(relativo), os.path.dirname(final)}
-    return arvore.get(final) == alheio or any(
-        os.path.dirname(c) in pastas and copia.fullmatch(os.path.basename(c)) and b == alheio
-        for c, b in arvore.items())
 
 
 def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
@@ -344,14 +335,12 @@ def explorar(programa, nome, cenario, amostra, semente, relatorio, opcoes):
                    for k, a in distintos.items()}
         juizos = {k: f.result() for k, f in futuros.items()}
     construidos = maus = conhecidos = 0
-    alterado = cenario.get("alteracao", {}).get("ficheiro")
     for ponto in pontos:
         for estado in ponto.estados:
             construidos += 1
-            resultado = juizos[chave_de(estado.arvore)]
-            if ponto.alheio is not None and not guarda(estado.arvore, alterado, ponto.alheio):
-                resultado = ("what another program wrote to %s is neither in it nor in a whole "
-                             "copy" % alterado)
+            resultado, perdido = juizos[chave_de(estado.arvore)]
+            if ponto.alterado and perdido is not None:
+                resultado = perdido
             elif isinstance(resultado, list) and max(resultado) >= ponto.confirmados:
                 continue
             elif isinstance(resultado, juizo.MisturaConhecida) and ponto.falhadas > 0:

@@ -180,8 +180,7 @@ class Disco:
 
     def acrescentar_alheio(self, relativo, dados):
         """Another program appends dados to the file at relativo (its links followed) and makes
-        them durable: the kernel's copy and the disk's both hold them. Returns the file's bytes
-        then, what the other program left."""
+        them durable: the kernel's copy and the disk's both hold them."""
         chave = os.path.split(os.path.join(self.raiz, relativo))
         coisa = self.nomes.get(chave)
         while isinstance(coisa, tuple):
@@ -192,7 +191,6 @@ class Disco:
                                "synced: %s" % relativo)
         coisa.escrever(len(coisa.atual), dados)
         coisa.sincronizar()
-        return coisa.persistido
 
     def renomear(self, origem, destino):
         if origem[0] != destino[0]:

@@ -236,10 +236,10 @@ def executar(programa, pasta, cenario, linhas, strace=None, prazo=30, alterar_no
                     parado)
 
 
-def alheio_perdido(pasta, cenario, estados, execucao):
-    """What was lost of the other program's change, when the run made it: a message, or None when
-    its file still holds it or a whole copy does."""
-    if not (execucao.alterado and estados.alheios):
+def alheio_perdido(pasta, cenario, estados, alterado):
+    """What was lost of the other program's change, when the run made it (alterado): a message, or
+    None when its file still holds it or a whole copy does."""
+    if not (alterado and estados.alheios):
         return None
     nome = os.path.basename(cenario["alteracao"]["ficheiro"])
     if (juizo.dados_de(pasta)[nome] == estados.alheios[nome]

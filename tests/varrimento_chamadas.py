@@ -209,7 +209,7 @@ def julgar_ponto(programa, ponto, cenario, estados, ref):
         if restos and not r.esgotada:
             raise Mau("temporary files left behind: %s" % restos)
         _verificar_atributos(pasta, cenario, antes, chamada, ponto.falha)
-        perdido = alheio_perdido(pasta, cenario, estados, r)
+        perdido = alheio_perdido(pasta, cenario, estados, r.alterado)
         if perdido:
             raise Mau(perdido)
         # Where the end of input or a signal saves once more, the files were compared whole

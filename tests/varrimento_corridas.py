@@ -345,7 +345,7 @@ def julgar_pastas(programa, corrida, estados, r):
         repor(corrida)
     except OSError as e:
         return maus + [("estado", "the program's folders cannot be put back: %s" % e)]
-    perdido = alheio_perdido(corrida.pasta, corrida.cenario, estados, r)
+    perdido = alheio_perdido(corrida.pasta, corrida.cenario, estados, r.alterado)
     if perdido:
         maus.append(("estado", perdido))
     confirmados = r.saida.decode(errors="replace").count(juizo.SUCESSO)
