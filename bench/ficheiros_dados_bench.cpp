@@ -5,8 +5,8 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
+#include "dados/pasta_dados.hpp"
 #include "ficheiros_dados.hpp"
-#include "pasta_dados.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"

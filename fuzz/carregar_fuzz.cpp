@@ -10,11 +10,11 @@
 // SPDX-License-Identifier: MIT
 
 #include "apoio_fuzz.hpp"
+#include "dados/registos_csv.hpp"
 #include "ficheiros_dados.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
-#include "registos_csv.hpp"
 #include "tabelas.hpp"
 
 #include <cstdint>

@@ -20,12 +20,12 @@
 
 #include "ficheiros_dados.hpp"
 
-#include "leitura_ficheiros.hpp"
-#include "pasta_dados.hpp"
-#include "registos_csv.hpp"
-#include "regras_texto.hpp"
-#include "sinais_sessao.hpp"
-#include "substituicao_ficheiros.hpp"
+#include "consola/sinais_sessao.hpp"
+#include "dados/pasta_dados.hpp"
+#include "dados/registos_csv.hpp"
+#include "ficheiros/leitura_ficheiros.hpp"
+#include "ficheiros/substituicao_ficheiros.hpp"
+#include "texto/regras_texto.hpp"
 
 #include <algorithm>
 #include <cerrno>

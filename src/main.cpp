@@ -11,14 +11,14 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "entrada_padrao.hpp"
+#include "consola/entrada_padrao.hpp"
+#include "consola/saida_padrao.hpp"
+#include "consola/sinais_sessao.hpp"
+#include "dados/pasta_dados.hpp"
 #include "ficheiros_dados.hpp"
-#include "pasta_dados.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
-#include "saida_padrao.hpp"
-#include "sinais_sessao.hpp"
 #include "utils.hpp"
 
 #include <csignal>

@@ -8,7 +8,7 @@
 
 #include "registo_plantas.hpp"
 
-#include "regras_texto.hpp"
+#include "texto/regras_texto.hpp"
 
 #include <algorithm>
 #include <cstdio>

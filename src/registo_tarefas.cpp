@@ -7,7 +7,7 @@
 
 #include "registo_tarefas.hpp"
 
-#include "regras_texto.hpp"
+#include "texto/regras_texto.hpp"
 
 #include <cstdio>
 

@@ -10,7 +10,7 @@
 
 #include "utils.hpp"
 
-#include "entrada_padrao.hpp"
+#include "consola/entrada_padrao.hpp"
 
 #include <climits>
 #include <cstring>

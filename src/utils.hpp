@@ -4,7 +4,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "regras_texto.hpp"
+#include "texto/regras_texto.hpp"
 
 #include <cstdio>
 

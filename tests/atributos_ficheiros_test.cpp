@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "atributos_ficheiros.hpp"
+#include "ficheiros/atributos_ficheiros.hpp"
 
 #include "apoio.hpp"
 #include "maquina.hpp"

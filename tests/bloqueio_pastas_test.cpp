@@ -1,9 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "bloqueio_pastas.hpp"
+#include "ficheiros/bloqueio_pastas.hpp"
 
-#include "caminhos.hpp"
+#include "ficheiros/caminhos.hpp"
 
 #include "apoio.hpp"
 #include "maquina.hpp"

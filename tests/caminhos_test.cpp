@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "caminhos.hpp"
+#include "ficheiros/caminhos.hpp"
 
 #include "apoio.hpp"
 #include "maquina.hpp"

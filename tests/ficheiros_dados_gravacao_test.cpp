@@ -5,9 +5,9 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
+#include "dados/registos_csv.hpp"
 #include "ficheiros_dados_test.hpp"
 #include "maquina.hpp"
-#include "registos_csv.hpp"
 
 #include <climits>
 #include <cstdio>

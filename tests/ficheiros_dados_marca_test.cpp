@@ -4,8 +4,8 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
+#include "dados/registos_csv.hpp"
 #include "ficheiros_dados_test.hpp"
-#include "registos_csv.hpp"
 #include "tabelas.hpp"
 
 #include <algorithm>

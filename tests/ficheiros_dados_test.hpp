@@ -7,8 +7,8 @@
 #pragma once
 
 #include "apoio.hpp"
+#include "dados/pasta_dados.hpp"
 #include "ficheiros_dados.hpp"
-#include "pasta_dados.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "leitura_ficheiros.hpp"
+#include "ficheiros/leitura_ficheiros.hpp"
 
 #include "apoio.hpp"
 

@@ -1,10 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "pasta_dados.hpp"
+#include "dados/pasta_dados.hpp"
 
 #include "apoio.hpp"
-#include "substituicao_ficheiros.hpp"
+#include "ficheiros/substituicao_ficheiros.hpp"
 
 #include <fcntl.h>
 #include <filesystem>

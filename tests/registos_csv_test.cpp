@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "registos_csv.hpp"
+#include "dados/registos_csv.hpp"
 
 #include "apoio.hpp"
 #include "tabelas.hpp"

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "regras_texto.hpp"
+#include "texto/regras_texto.hpp"
 
 #include <climits>
 #include <cstdio>

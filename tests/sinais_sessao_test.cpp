@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "sinais_sessao.hpp"
+#include "consola/sinais_sessao.hpp"
 
 #include <cerrno>
 #include <csignal>

@@ -8,7 +8,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "substituicao_ficheiros.hpp"
+#include "ficheiros/substituicao_ficheiros.hpp"
 
 #include <algorithm>
 #include <cstring>

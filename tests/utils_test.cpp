@@ -4,8 +4,8 @@
 #include "utils.hpp"
 
 #include "apoio.hpp"
-#include "entrada_padrao.hpp"
-#include "leitura_ficheiros.hpp"
+#include "consola/entrada_padrao.hpp"
+#include "ficheiros/leitura_ficheiros.hpp"
 
 #include <climits>
 #include <cstring>

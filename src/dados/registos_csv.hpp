@@ -5,11 +5,11 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "leitura_ficheiros.hpp"
+#include "ficheiros/leitura_ficheiros.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
-#include "regras_texto.hpp"
+#include "texto/regras_texto.hpp"
 
 #include <cstddef>
 #include <iterator>

@@ -10,10 +10,10 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "leitura_ficheiros.hpp"
+#include "ficheiros/leitura_ficheiros.hpp"
 
-#include "chamadas_sistema.hpp"
-#include "sinais_sessao.hpp"
+#include "consola/sinais_sessao.hpp"
+#include "ficheiros/chamadas_sistema.hpp"
 
 #include <algorithm>
 #include <cerrno>

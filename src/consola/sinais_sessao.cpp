@@ -9,7 +9,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "sinais_sessao.hpp"
+#include "consola/sinais_sessao.hpp"
 
 namespace {
 

@@ -5,7 +5,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "regras_texto.hpp"
+#include "texto/regras_texto.hpp"
 
 bool texto_gravavel(const char* texto) {
     return texto[0] != '\0' && strchr(texto, ',') == nullptr;

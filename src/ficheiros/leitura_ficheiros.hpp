@@ -7,8 +7,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "caminhos.hpp"
-#include "regras_texto.hpp"
+#include "ficheiros/caminhos.hpp"
+#include "texto/regras_texto.hpp"
 
 #include <cstddef>
 #include <sys/stat.h>

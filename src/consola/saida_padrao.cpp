@@ -9,7 +9,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "saida_padrao.hpp"
+#include "consola/saida_padrao.hpp"
 
 #include <cerrno>
 #include <cstdio>

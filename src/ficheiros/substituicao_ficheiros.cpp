@@ -13,12 +13,12 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "substituicao_ficheiros.hpp"
+#include "ficheiros/substituicao_ficheiros.hpp"
 
-#include "atributos_ficheiros.hpp"
-#include "chamadas_sistema.hpp"
-#include "leitura_ficheiros.hpp"
-#include "regras_texto.hpp"
+#include "ficheiros/atributos_ficheiros.hpp"
+#include "ficheiros/chamadas_sistema.hpp"
+#include "ficheiros/leitura_ficheiros.hpp"
+#include "texto/regras_texto.hpp"
 
 #include <cerrno>
 #include <cstdio>

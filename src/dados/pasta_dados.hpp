@@ -6,7 +6,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "leitura_ficheiros.hpp"
+#include "ficheiros/leitura_ficheiros.hpp"
 
 #include <sys/stat.h>
 

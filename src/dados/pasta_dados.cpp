@@ -23,11 +23,11 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "pasta_dados.hpp"
+#include "dados/pasta_dados.hpp"
 
-#include "bloqueio_pastas.hpp"
-#include "caminhos.hpp"
-#include "chamadas_sistema.hpp"
+#include "ficheiros/bloqueio_pastas.hpp"
+#include "ficheiros/caminhos.hpp"
+#include "ficheiros/chamadas_sistema.hpp"
 
 #include <cerrno>
 #include <cstdio>

@@ -13,9 +13,9 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "atributos_ficheiros.hpp"
+#include "ficheiros/atributos_ficheiros.hpp"
 
-#include "chamadas_sistema.hpp"
+#include "ficheiros/chamadas_sistema.hpp"
 
 #include <cerrno>
 #include <cstddef>

@@ -4,7 +4,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "chamadas_sistema.hpp"
+#include "ficheiros/chamadas_sistema.hpp"
 
 #include <ctime>
 

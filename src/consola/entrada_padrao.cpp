@@ -12,9 +12,9 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "entrada_padrao.hpp"
+#include "consola/entrada_padrao.hpp"
 
-#include "sinais_sessao.hpp"
+#include "consola/sinais_sessao.hpp"
 
 #include <cerrno>
 #include <cstdio>

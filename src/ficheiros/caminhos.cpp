@@ -17,11 +17,11 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "caminhos.hpp"
+#include "ficheiros/caminhos.hpp"
 
-#include "chamadas_sistema.hpp"
+#include "ficheiros/chamadas_sistema.hpp"
 
-#include "regras_texto.hpp"
+#include "texto/regras_texto.hpp"
 
 #include <cerrno>
 #include <cstring>

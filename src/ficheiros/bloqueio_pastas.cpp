@@ -10,9 +10,9 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "bloqueio_pastas.hpp"
+#include "ficheiros/bloqueio_pastas.hpp"
 
-#include "chamadas_sistema.hpp"
+#include "ficheiros/chamadas_sistema.hpp"
 
 #include <cerrno>
 #include <sys/file.h>

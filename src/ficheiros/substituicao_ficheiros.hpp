@@ -13,8 +13,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "atributos_ficheiros.hpp"
-#include "caminhos.hpp"
+#include "ficheiros/atributos_ficheiros.hpp"
+#include "ficheiros/caminhos.hpp"
 
 #include <cstddef>
 #include <sys/stat.h>
