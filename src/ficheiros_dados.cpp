@@ -25,7 +25,6 @@
 #include "dados/registos_csv.hpp"
 #include "ficheiros/leitura_ficheiros.hpp"
 #include "ficheiros/substituicao_ficheiros.hpp"
-#include "texto/regras_texto.hpp"
 
 #include <algorithm>
 #include <cerrno>
@@ -37,17 +36,8 @@
 namespace {
 
 constexpr char SUFIXO_COPIA[] = ".bak";
-constexpr char TEXTO_CONTAGEM[] = " carregadas: ";
 // What the count line of each file calls its records.
 constexpr const char* REGISTOS[TOTAL_FICHEIROS] = {"Plantas", "Regas", "Tarefas"};
-
-// The room for the longest count line, juntar_inteiro's room included.
-constexpr int CAPACIDADE_CONTAGEM = 64;
-static_assert(std::all_of(std::begin(REGISTOS), std::end(REGISTOS), [](const char* registos) {
-    return std::char_traits<char>::length(registos) + sizeof TEXTO_CONTAGEM - 1 +
-               ESPACO_JUNTAR_INTEIRO + 1 <=
-           CAPACIDADE_CONTAGEM;
-}));
 
 // Each file's bytes as this run last read (after any byte-order mark) or wrote them. A full table
 // fits, so these buffers also serve as the blocks in which a larger, hand-edited file is read.
@@ -124,12 +114,9 @@ constexpr FicheiroDados ORDEM_DAS_RENOMEACOES[TOTAL_FICHEIROS] = {FICHEIRO_REGAS
 // Whether this run has synced the data folder and the folder that holds it.
 bool pastas_duradouras = false;
 
-// The name of a copy in the data folder, and its path as the messages name it.
-struct Copia {
-    char nome[CAPACIDADE_NOME];
-    char caminho[CAPACIDADE_CAMINHO];
-};
-Copia copia_feita;
+// The name of the copy last made or tried in the data folder, which the messages name as
+// "data/NAME".
+char nome_copia[CAPACIDADE_NOME];
 
 // The messages of this module, each printed here alone.
 
@@ -141,8 +128,8 @@ void avisar_falha_de_escrita(const char* caminho) {
     printf("Erro ao escrever %s\n", caminho);
 }
 
-void avisar_falha_de_copia(const char* copia) {
-    printf("Erro ao criar a cópia %s\n", copia);
+void avisar_falha_de_copia() {
+    printf("Erro ao criar a cópia %s/%s\n", PASTA_DADOS, nome_copia);
 }
 
 bool recusar_ilegivel(const Ficheiro& ficheiro) {
@@ -150,15 +137,8 @@ bool recusar_ilegivel(const Ficheiro& ficheiro) {
     return false;
 }
 
-// "%s carregadas: %d\n", built by hand like the listings: a session that prints nothing through
-// printf never brings its code into memory.
 void escrever_contagem(const Ficheiro& ficheiro) {
-    char linha[CAPACIDADE_CONTAGEM];
-    char* fim = juntar_texto(linha, REGISTOS[ficheiro.dados]);
-    fim = juntar_texto(fim, TEXTO_CONTAGEM);
-    fim = juntar_inteiro(fim, contar_registos(ficheiro.tabela));
-    *fim++ = '\n';
-    escrever_saida(linha, fim);
+    printf("%s carregadas: %d\n", REGISTOS[ficheiro.dados], contar_registos(ficheiro.tabela));
 }
 
 // A descriptor the run no longer holds. A close interrupted by a signal has closed it too.
@@ -183,24 +163,22 @@ void segurar(Ficheiro* ficheiro, const FicheiroAberto& origem) {
     conhecido.sem_atributos = false;
 }
 
-// Writes into copia_feita the first free name of file.bak, file.bak.1, ... in the data folder,
-// and its path as the messages name it. False when none could be had: the name is then the first
-// of them, or the one that could not be looked at.
+// Writes into nome_copia the first free name of file.bak, file.bak.1, ... in the data folder.
+// False when none could be had: the name is then the first of them, or the one that could not be
+// looked at.
 bool nomear_copia(const Ficheiro& ficheiro) {
-    Copia& copia = copia_feita;
     const int pasta = pasta_de_dados();
     const bool livre = pasta >= 0 && escolher_nome_livre(pasta, nome_dados(ficheiro.dados),
-                                                         SUFIXO_COPIA, copia.nome) != 0;
-    if (pasta < 0 || copia.nome[0] == '\0') {
-        juntar_textos(copia.nome, sizeof copia.nome, {nome_dados(ficheiro.dados), SUFIXO_COPIA});
+                                                         SUFIXO_COPIA, nome_copia) != 0;
+    if (pasta < 0 || nome_copia[0] == '\0') {
+        snprintf(nome_copia, sizeof nome_copia, "%s%s", nome_dados(ficheiro.dados), SUFIXO_COPIA);
     }
-    juntar_textos(copia.caminho, sizeof copia.caminho, {PASTA_DADOS, "/", copia.nome});
     return livre;
 }
 
 // Copies the open data file, whole as it was when opened, to the first free name of file.bak,
 // file.bak.1, ... in the data folder, with the file's attributes. False when no copy was made:
-// copia_feita then names the copy that could not be written.
+// nome_copia then names the copy that could not be written.
 bool fazer_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
     if (!nomear_copia(ficheiro)) {
         return false;
@@ -208,7 +186,7 @@ bool fazer_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
     const Modelo modelo{origem.descritor, origem.estado, false};
     const int pasta = pasta_de_dados();
     const bool feita = copiar_ficheiro(origem.descritor, origem.estado.st_size, &modelo, pasta,
-                                       copia_feita.nome) != 0;
+                                       nome_copia) != 0;
     notar_copia();
     return feita;
 }
@@ -220,12 +198,12 @@ bool guardar_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
         if (arranque_interrompido()) {
             return false;
         }
-        avisar_falha_de_copia(copia_feita.caminho);
+        avisar_falha_de_copia();
         printf("Erro: não há cópia de %s; o programa termina sem o substituir.\n",
                caminho_de(ficheiro));
         return false;
     }
-    printf("Aviso: cópia do ficheiro original guardada em %s\n", copia_feita.caminho);
+    printf("Aviso: cópia do ficheiro original guardada em %s/%s\n", PASTA_DADOS, nome_copia);
     return true;
 }
 
@@ -243,12 +221,12 @@ bool copiar_alterado(Ficheiro* ficheiro, const Via& via) {
         if (legivel) {
             fechar_aberto(&origem);
         }
-        avisar_falha_de_copia(copia_feita.caminho);
+        avisar_falha_de_copia();
         return false;
     }
     segurar(ficheiro, origem);
-    printf("Aviso: %s foi alterado por outro programa; cópia guardada em %s\n",
-           caminho_de(*ficheiro), copia_feita.caminho);
+    printf("Aviso: %s foi alterado por outro programa; cópia guardada em %s/%s\n",
+           caminho_de(*ficheiro), PASTA_DADOS, nome_copia);
     return true;
 }
 

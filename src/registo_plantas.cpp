@@ -8,7 +8,7 @@
 
 #include "registo_plantas.hpp"
 
-#include "texto/regras_texto.hpp"
+#include "texto/campos_texto.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -39,20 +39,6 @@ int procurar_posicao(int id) {
     const int posicao = procurar_entre(id, inicio, total_plantas);
     return posicao >= 0 ? posicao : procurar_entre(id, 0, inicio);
 }
-
-// The room for any line printed about a plant, held below against the longest of them: the
-// fixed words, the texts at their widest, and each number with the room juntar_inteiro asks.
-constexpr int CAPACIDADE_LINHA = 256;
-constexpr int LINHA_LISTADA =
-    static_cast<int>(sizeof "ID:  | Nome:  | Espécie:  | Plantio:  | Rega:  dias\n") - 1 +
-    static_cast<int>(sizeof(Planta::nome) + sizeof(Planta::especie) +
-                     sizeof(Planta::data_plantio)) -
-    3 + 2 * ESPACO_JUNTAR_INTEIRO;
-constexpr int LINHA_DEVIDA =
-    static_cast<int>(sizeof "Planta \"\" (ID: ) precisa de rega! ( dias sem rega)\n") - 1 +
-    static_cast<int>(sizeof(Planta::nome)) - 1 + 2 * ESPACO_JUNTAR_INTEIRO;
-static_assert(CAPACIDADE_LINHA >= LINHA_LISTADA && CAPACIDADE_LINHA >= LINHA_DEVIDA,
-              "a plant's line must fit its buffer");
 
 } // namespace
 
@@ -118,23 +104,10 @@ int listar_plantas() {
         return 0;
     }
     puts("\n===== LISTA DE PLANTAS =====");
-    // Each line as "ID: %d | Nome: %s | Espécie: %s | Plantio: %s | Rega: %d dias\n", built
-    // by hand: a listing is the program's most frequent output.
-    char linha[CAPACIDADE_LINHA];
     for (int i = 0; i < total_plantas; ++i) {
         const Planta& p = plantas[i];
-        char* fim = juntar_texto(linha, "ID: ");
-        fim = juntar_inteiro(fim, p.id);
-        fim = juntar_texto(fim, " | Nome: ");
-        fim = juntar_texto(fim, p.nome);
-        fim = juntar_texto(fim, " | Espécie: ");
-        fim = juntar_texto(fim, p.especie);
-        fim = juntar_texto(fim, " | Plantio: ");
-        fim = juntar_texto(fim, p.data_plantio);
-        fim = juntar_texto(fim, " | Rega: ");
-        fim = juntar_inteiro(fim, p.intervalo_rega);
-        fim = juntar_texto(fim, " dias\n");
-        escrever_saida(linha, fim);
+        printf("ID: %d | Nome: %s | Espécie: %s | Plantio: %s | Rega: %d dias\n", p.id, p.nome,
+               p.especie, p.data_plantio, p.intervalo_rega);
     }
     return total_plantas;
 }
@@ -142,21 +115,13 @@ int listar_plantas() {
 int verificar_necessidade_rega(int dia) {
     puts("\n===== PLANTAS QUE PRECISAM DE REGA =====");
     int devidas = 0;
-    // Each line as "Planta \"%s\" (ID: %d) precisa de rega! (%d dias sem rega)\n".
-    char linha[CAPACIDADE_LINHA];
     for (int i = 0; i < total_plantas; ++i) {
         const Planta& p = plantas[i];
         // Two day numbers far apart differ by more than an int holds.
         const long long dias_sem_rega = static_cast<long long>(dia) - p.ultima_rega;
         if (dias_sem_rega >= p.intervalo_rega) {
-            char* fim = juntar_texto(linha, "Planta \"");
-            fim = juntar_texto(fim, p.nome);
-            fim = juntar_texto(fim, "\" (ID: ");
-            fim = juntar_inteiro(fim, p.id);
-            fim = juntar_texto(fim, ") precisa de rega! (");
-            fim = juntar_inteiro(fim, dias_sem_rega);
-            fim = juntar_texto(fim, " dias sem rega)\n");
-            escrever_saida(linha, fim);
+            printf("Planta \"%s\" (ID: %d) precisa de rega! (%lld dias sem rega)\n", p.nome, p.id,
+                   dias_sem_rega);
             ++devidas;
         }
     }

@@ -7,7 +7,7 @@
 
 #include "registo_tarefas.hpp"
 
-#include "texto/regras_texto.hpp"
+#include "texto/campos_texto.hpp"
 
 #include <cstdio>
 
@@ -15,17 +15,6 @@ namespace {
 
 Tarefa tarefas[MAX_TAREFAS];
 int total_tarefas = 0;
-
-// The room for any line printed about a task, held below against the longest of them: the
-// fixed words, the description at its widest, and each number with the room juntar_inteiro asks.
-constexpr int CAPACIDADE_LINHA = 192;
-constexpr int DESCRICAO_MAIS_LONGA = static_cast<int>(sizeof(Tarefa::descricao)) - 1;
-constexpr int LINHA_PENDENTE = static_cast<int>(sizeof "ID:  |  (prevista: )\n") - 1 +
-                               DESCRICAO_MAIS_LONGA + 2 * ESPACO_JUNTAR_INTEIRO;
-constexpr int LINHA_CONCLUIDA =
-    static_cast<int>(sizeof "Tarefa \"\" concluída com sucesso!\n") - 1 + DESCRICAO_MAIS_LONGA;
-static_assert(CAPACIDADE_LINHA >= LINHA_PENDENTE && CAPACIDADE_LINHA >= LINHA_CONCLUIDA,
-              "a task's line must fit its buffer");
 
 } // namespace
 
@@ -57,19 +46,10 @@ int criar_tarefa(const char* descricao, int data_prevista) {
 int listar_tarefas_pendentes() {
     puts("\n===== TAREFAS PENDENTES =====");
     int pendentes = 0;
-    // Each line as "ID: %d | %s (prevista: %d)\n", built by hand: this listing is frequent.
-    char linha[CAPACIDADE_LINHA];
     for (int i = 0; i < total_tarefas; ++i) {
         const Tarefa& t = tarefas[i];
         if (t.concluida == 0) {
-            char* fim = juntar_texto(linha, "ID: ");
-            fim = juntar_inteiro(fim, t.id);
-            fim = juntar_texto(fim, " | ");
-            fim = juntar_texto(fim, t.descricao);
-            fim = juntar_texto(fim, " (prevista: ");
-            fim = juntar_inteiro(fim, t.data_prevista);
-            fim = juntar_texto(fim, ")\n");
-            escrever_saida(linha, fim);
+            printf("ID: %d | %s (prevista: %d)\n", t.id, t.descricao, t.data_prevista);
             ++pendentes;
         }
     }
@@ -90,12 +70,7 @@ int concluir_tarefa(int id) {
         return 0;
     }
     t->concluida = 1;
-    // "Tarefa \"%s\" concluída com sucesso!\n": printed for every done task a load replays.
-    char linha[CAPACIDADE_LINHA];
-    char* fim = juntar_texto(linha, "Tarefa \"");
-    fim = juntar_texto(fim, t->descricao);
-    fim = juntar_texto(fim, "\" concluída com sucesso!\n");
-    escrever_saida(linha, fim);
+    printf("Tarefa \"%s\" concluída com sucesso!\n", t->descricao);
     return 1;
 }
 

@@ -2,7 +2,7 @@
 //
 // Every read of standard input goes through the one buffer of entrada_padrao, so that what one
 // read leaves unread (a newline, the rest of a long line, a second number) is where the next one
-// begins. The number scan is the shared one (regras_texto), here over standard input and over a
+// begins. The number scan is the shared one (texto/numeros), here over standard input and over a
 // date's text.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers

@@ -4,7 +4,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "texto/regras_texto.hpp"
+#include "texto/numeros.hpp"
 
 #include <cstdio>
 

@@ -10,14 +10,15 @@
 
 #include "dados/registos_csv.hpp"
 
+#include <charconv>
 #include <cstring>
 #include <iterator>
 #include <utility>
 
 namespace {
 
-// A line in the making: the longest line, and the room juntar_inteiro asks for past its end.
-template <size_t N> struct Linha { char bytes[N + ESPACO_JUNTAR_INTEIRO]; };
+// A line in the making, of the longest line's width.
+template <size_t N> struct Linha { char bytes[N]; };
 
 // One field written at fim, its comma before it unless it is the first. Returns the end.
 template <Campo campo, size_t posicao> char* escrever_campo(const char* base, char* fim) {
@@ -27,7 +28,7 @@ template <Campo campo, size_t posicao> char* escrever_campo(const char* base, ch
     if constexpr (campo.capacidade == 0) {
         int valor = 0;
         memcpy(&valor, base + campo.deslocamento, sizeof valor);
-        return juntar_inteiro(fim, valor);
+        return std::to_chars(fim, fim + LARGURA_INTEIRO, valor).ptr;
     } else {
         const char* const texto = base + campo.deslocamento;
         const size_t tamanho = strnlen(texto, static_cast<size_t>(campo.capacidade) - 1);

@@ -9,7 +9,7 @@
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
-#include "texto/regras_texto.hpp"
+#include "texto/numeros.hpp"
 
 #include <cstddef>
 #include <iterator>
@@ -17,6 +17,9 @@
 
 // The tables that the data files hold.
 enum class Tabela { plantas, regas, tarefas };
+
+// The widest number an int field writes: "-2147483648".
+constexpr int LARGURA_INTEIRO = 11;
 
 // One field of a record, in the order of the line: an int, or a text of this capacity
 // (terminator included), at this offset in the record.

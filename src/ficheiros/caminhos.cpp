@@ -21,9 +21,8 @@
 
 #include "ficheiros/chamadas_sistema.hpp"
 
-#include "texto/regras_texto.hpp"
-
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -95,7 +94,7 @@ bool copiar_caminho(char* destino, const char* caminho) {
 // A path and a name, with the slash between them; "" is the working folder.
 bool juntar(const char* caminho, const char* nome, char* destino) {
     const char* const separador = caminho[0] == '\0' || strcmp(caminho, "/") == 0 ? "" : "/";
-    const size_t escritos = juntar_textos(destino, CAPACIDADE_CAMINHO, {caminho, separador, nome});
+    const int escritos = snprintf(destino, CAPACIDADE_CAMINHO, "%s%s%s", caminho, separador, nome);
     return escritos > 0 && escritos < CAPACIDADE_CAMINHO;
 }
 
@@ -194,14 +193,13 @@ Passo seguir_ligacao(int descritor, const struct stat& estado, const char* nome,
         return Passo::falhou;
     }
     alvo[tamanho] = '\0';
-    const size_t escritos =
-        juntar_textos(andamento.juntado, CAPACIDADE_CAMINHO,
-                      {alvo, andamento.resto[0] != '\0' ? "/" : "", andamento.resto});
-    if (escritos == 0 || escritos >= CAPACIDADE_CAMINHO) {
+    const int escritos = snprintf(andamento.juntado, CAPACIDADE_CAMINHO, "%s%s%s", alvo,
+                                  andamento.resto[0] != '\0' ? "/" : "", andamento.resto);
+    if (escritos <= 0 || escritos >= CAPACIDADE_CAMINHO) {
         errno = ENAMETOOLONG;
         return Passo::falhou;
     }
-    memcpy(andamento.resto, andamento.juntado, escritos + 1);
+    memcpy(andamento.resto, andamento.juntado, static_cast<size_t>(escritos) + 1);
     andamento.por_ligacoes = true;
     if (alvo[0] == '/' && !ir_para_raiz()) {
         return Passo::falhou;

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "ficheiros/caminhos.hpp"
-#include "texto/regras_texto.hpp"
+#include "texto/numeros.hpp"
 
 #include <cstddef>
 #include <sys/stat.h>

@@ -18,13 +18,11 @@
 #include "ficheiros/atributos_ficheiros.hpp"
 #include "ficheiros/chamadas_sistema.hpp"
 #include "ficheiros/leitura_ficheiros.hpp"
-#include "texto/regras_texto.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <string_view>
 #include <unistd.h>
 
 namespace {
@@ -77,11 +75,9 @@ int sincronizar_atual() {
 
 // The name of this number in the series: base+sufixo, then base+sufixo.1, .2 and so on.
 bool formar_nome(const char* base, const char* sufixo, int numero, char* nome) {
-    char numerado[1 + ESPACO_JUNTAR_INTEIRO] = ".";
-    const std::string_view numero_escrito(
-        numerado,
-        numero == 0 ? 0 : static_cast<size_t>(juntar_inteiro(numerado + 1, numero) - numerado));
-    const size_t escritos = juntar_textos(nome, CAPACIDADE_NOME, {base, sufixo, numero_escrito});
+    const int escritos = numero == 0
+                             ? snprintf(nome, CAPACIDADE_NOME, "%s%s", base, sufixo)
+                             : snprintf(nome, CAPACIDADE_NOME, "%s%s.%d", base, sufixo, numero);
     return escritos > 0 && escritos < CAPACIDADE_NOME;
 }
 
