@@ -42,8 +42,8 @@ std::string tabelas_das_partes(const apoio_fuzz::Parte* partes) {
         if (partes[i].bytes == nullptr) {
             continue;
         }
-        LeitorBlocos leitor = abrir_leitor_bytes(reinterpret_cast<const char*>(partes[i].bytes),
-                                                 static_cast<int>(partes[i].tamanho));
+        LeitorBlocos leitor(reinterpret_cast<const char*>(partes[i].bytes),
+                            static_cast<int>(partes[i].tamanho));
         while (ha_registo(&leitor) && repor_registo(TABELAS[i], &leitor) != Reposicao::ilegivel) {
         }
     }

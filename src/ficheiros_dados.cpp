@@ -185,8 +185,8 @@ bool fazer_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
     }
     const Modelo modelo{origem.descritor, origem.estado, false};
     const int pasta = pasta_de_dados();
-    const bool feita = copiar_ficheiro(origem.descritor, origem.estado.st_size, &modelo, pasta,
-                                       nome_copia) != 0;
+    const bool feita =
+        copiar_ficheiro(origem.descritor, origem.estado.st_size, &modelo, pasta, nome_copia) != 0;
     notar_copia();
     return feita;
 }
@@ -238,7 +238,7 @@ bool ler_registos(Ficheiro* ficheiro, LeitorBlocos* leitor, bool* interrompido, 
     *interrompido = false;
     *recusado = false;
     while (ha_registo(leitor)) {
-        *inicio = posicao_no_ficheiro(leitor);
+        *inicio = leitor->posicao();
         const Reposicao reposicao = repor_registo(ficheiro->tabela, leitor);
         if (reposicao == Reposicao::ilegivel) {
             *interrompido = true;
@@ -246,7 +246,7 @@ bool ler_registos(Ficheiro* ficheiro, LeitorBlocos* leitor, bool* interrompido, 
         }
         *recusado = *recusado || reposicao == Reposicao::recusado;
     }
-    return !leitura_falhou(leitor);
+    return !leitor->falhou();
 }
 
 // Reads the records of an open file; then warns about what was left unread and keeps a copy of a
@@ -257,8 +257,8 @@ bool carregar_aberto(Ficheiro* ficheiro, const FicheiroAberto& aberto) {
     esvaziar_tabela(ficheiro->tabela);
     // Up to the size the file had when it was opened, the size its identity holds: what another
     // program appends meanwhile is left for the next save to find changed, and copy.
-    LeitorBlocos leitor = abrir_leitor(aberto.descritor, ficheiro->bytes, ficheiro->capacidade,
-                                       aberto.estado.st_size);
+    LeitorBlocos leitor(aberto.descritor, ficheiro->bytes, ficheiro->capacidade,
+                        aberto.estado.st_size);
     bool interrompido = false;
     bool recusado = false;
     long long inicio = 0;
@@ -277,7 +277,7 @@ bool carregar_aberto(Ficheiro* ficheiro, const FicheiroAberto& aberto) {
     if (interrompido || recusado) {
         return guardar_copia(aberto, *ficheiro);
     }
-    ficheiro->conhecido.tamanho = tamanho_inteiro_no_bloco(&leitor);
+    ficheiro->conhecido.tamanho = leitor.tamanho_inteiro();
     return true;
 }
 
@@ -314,7 +314,7 @@ bool rever_identidade(Conhecido* conhecido) {
         return true;
     }
     struct stat estado {};
-    if (conhecido->descritor < 0 || olhar_aberto(conhecido->descritor, &estado) != 0) {
+    if (conhecido->descritor < 0 || fstat(conhecido->descritor, &estado) != 0) {
         return false;
     }
     conhecido->identidade = identidade_de(estado);
@@ -338,7 +338,7 @@ Presenca olhar_sem_gravar(Ficheiro* ficheiro) {
     }
     struct stat estado {};
     if (sem_olhar(ficheiro->dados)) {
-        if (olhar_aberto(conhecido.descritor, &estado) != 0) {
+        if (fstat(conhecido.descritor, &estado) != 0) {
             return Presenca::ilegivel;
         }
         if (estado.st_nlink > 0 && mesmo_tempo(estado.st_ctim, conhecido.mudanca) &&

@@ -26,34 +26,31 @@ constexpr int MESES_POR_ANO = 12;
 constexpr int DIAS_DO_MES[MESES_POR_ANO] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 constexpr int DIA_MAXIMO = 31;
 
-// The scan's sources. Each has tomar (the next byte, or EOF) and devolver (give back the byte
-// last taken, or nothing after EOF).
-struct FonteEntrada {};
+// The scan's sources: standard input, through the program's buffer, and a text.
+struct FonteEntrada {
+    int tomar() {
+        return tomar_da_entrada();
+    }
+    void devolver(int c) {
+        devolver_a_entrada(c);
+    }
+};
 
 struct FonteTexto {
     const char* texto;
+
+    int tomar() {
+        if (*texto == '\0') {
+            return EOF;
+        }
+        return static_cast<unsigned char>(*texto++);
+    }
+    void devolver(int c) {
+        if (c != EOF) {
+            --texto;
+        }
+    }
 };
-
-int tomar(FonteEntrada* /*fonte*/) {
-    return tomar_da_entrada();
-}
-
-void devolver(FonteEntrada* /*fonte*/, int c) {
-    devolver_a_entrada(c);
-}
-
-int tomar(FonteTexto* fonte) {
-    if (*fonte->texto == '\0') {
-        return EOF;
-    }
-    return static_cast<unsigned char>(*fonte->texto++);
-}
-
-void devolver(FonteTexto* fonte, int c) {
-    if (c != EOF) {
-        --fonte->texto;
-    }
-}
 
 // Whether standard input stopped otherwise than at its true end: a signal or a failed read. An
 // answer that such a stop cuts short is no answer: it might have gone on.
@@ -68,10 +65,10 @@ int ler_campos_data(const char* texto, int* dia, int* mes, int* ano) {
     if (ler_numero_de(&fonte, dia) != Leitura::numero) {
         return 0;
     }
-    if (tomar(&fonte) != '/' || ler_numero_de(&fonte, mes) != Leitura::numero) {
+    if (fonte.tomar() != '/' || ler_numero_de(&fonte, mes) != Leitura::numero) {
         return 1;
     }
-    if (tomar(&fonte) != '/' || ler_numero_de(&fonte, ano) != Leitura::numero) {
+    if (fonte.tomar() != '/' || ler_numero_de(&fonte, ano) != Leitura::numero) {
         return 2;
     }
     return 3;

@@ -22,25 +22,23 @@ TEST(LeitorBlocos, KeepsAFileThatFitsWholeFromItsFirstByte) {
     for (const int capacidade : {static_cast<int>(bytes.size()) + 1, 64}) {
         const int descritor = open("cabe", O_RDONLY);
         char bloco[64];
-        LeitorBlocos leitor =
-            abrir_leitor(descritor, bloco, capacidade, static_cast<long long>(bytes.size()));
-        while (tomar_byte(&leitor) != EOF) {
+        LeitorBlocos leitor(descritor, bloco, capacidade, static_cast<long long>(bytes.size()));
+        while (leitor.tomar() != EOF) {
         }
-        ASSERT_EQ(tamanho_inteiro_no_bloco(&leitor), static_cast<int>(bytes.size()));
+        ASSERT_EQ(leitor.tamanho_inteiro(), static_cast<int>(bytes.size()));
         EXPECT_EQ(std::string(bloco, bytes.size()), bytes);
         close(descritor);
     }
     const int descritor = open("cabe", O_RDONLY);
     char bloco[8];
-    LeitorBlocos leitor =
-        abrir_leitor(descritor, bloco, sizeof bloco, static_cast<long long>(bytes.size()));
+    LeitorBlocos leitor(descritor, bloco, sizeof bloco, static_cast<long long>(bytes.size()));
     std::string lido;
-    for (int c = tomar_byte(&leitor); c != EOF; c = tomar_byte(&leitor)) {
+    for (int c = leitor.tomar(); c != EOF; c = leitor.tomar()) {
         lido.push_back(static_cast<char>(c));
-        EXPECT_EQ(posicao_no_ficheiro(&leitor), static_cast<long long>(lido.size()));
+        EXPECT_EQ(leitor.posicao(), static_cast<long long>(lido.size()));
     }
     EXPECT_EQ(lido, bytes);
-    EXPECT_EQ(tamanho_inteiro_no_bloco(&leitor), -1);
+    EXPECT_EQ(leitor.tamanho_inteiro(), -1);
     close(descritor);
 }
 
@@ -55,16 +53,15 @@ TEST(LeitorBlocos, ReadsNoFurtherThanTheSizeTheFileHadWhenOpened) {
         struct stat estado {};
         EXPECT_EQ(fstat(descritor, &estado), 0);
         char bloco[64];
-        LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade, estado.st_size);
-        std::string lido(1, static_cast<char>(tomar_byte(&leitor)));
+        LeitorBlocos leitor(descritor, bloco, capacidade, estado.st_size);
+        std::string lido(1, static_cast<char>(leitor.tomar()));
         apoio::acrescentar("regas", "3,1,100,9\n");
-        for (int c = tomar_byte(&leitor); c != EOF; c = tomar_byte(&leitor)) {
+        for (int c = leitor.tomar(); c != EOF; c = leitor.tomar()) {
             lido.push_back(static_cast<char>(c));
         }
         EXPECT_EQ(lido, antes) << capacidade;
-        EXPECT_FALSE(leitura_falhou(&leitor));
-        EXPECT_EQ(tamanho_inteiro_no_bloco(&leitor),
-                  capacidade == 64 ? static_cast<int>(antes.size()) : -1);
+        EXPECT_FALSE(leitor.falhou());
+        EXPECT_EQ(leitor.tamanho_inteiro(), capacidade == 64 ? static_cast<int>(antes.size()) : -1);
         close(descritor);
     }
 }
@@ -74,11 +71,11 @@ TEST(LeitorBlocos, ARefusedReadEndsTheFileAndIsNoted) {
     std::filesystem::create_directory("pasta");
     const int descritor = open("pasta", O_RDONLY | O_DIRECTORY);
     char bloco[8];
-    LeitorBlocos leitor = abrir_leitor(descritor, bloco, sizeof bloco, 1);
-    EXPECT_EQ(tomar_byte(&leitor), EOF);
-    EXPECT_TRUE(leitura_falhou(&leitor));
+    LeitorBlocos leitor(descritor, bloco, sizeof bloco, 1);
+    EXPECT_EQ(leitor.tomar(), EOF);
+    EXPECT_TRUE(leitor.falhou());
     int valor = 0;
-    EXPECT_EQ(ler_numero(&leitor, &valor), Leitura::fim);
+    EXPECT_EQ(leitor.ler_numero(&valor), Leitura::fim);
     close(descritor);
 }
 
@@ -90,11 +87,11 @@ constexpr char MARCA[] = "\xEF\xBB\xBF";
 std::string tomar_tudo(const char* caminho, int capacidade, char* bloco,
                        const std::string& ficheiro, LeitorBlocos* leitor) {
     const int descritor = open(caminho, O_RDONLY);
-    *leitor = abrir_leitor(descritor, bloco, capacidade, static_cast<long long>(ficheiro.size()));
+    *leitor = LeitorBlocos(descritor, bloco, capacidade, static_cast<long long>(ficheiro.size()));
     std::string lido;
-    for (int c = tomar_byte(leitor); c != EOF; c = tomar_byte(leitor)) {
+    for (int c = leitor->tomar(); c != EOF; c = leitor->tomar()) {
         lido.push_back(static_cast<char>(c));
-        const long long depois = posicao_no_ficheiro(leitor);
+        const long long depois = leitor->posicao();
         EXPECT_EQ(ficheiro[static_cast<size_t>(depois - 1)], static_cast<char>(c)) << depois;
     }
     close(descritor);
@@ -127,23 +124,21 @@ TEST(LeitorBlocos, PassesOverAByteOrderMarkAtTheStartOfAFile) {
             LeitorBlocos leitor;
             EXPECT_EQ(tomar_tudo("marcado", capacidade, bloco, caso.ficheiro, &leitor), caso.texto)
                 << capacidade << " " << caso.ficheiro;
-            EXPECT_FALSE(leitura_falhou(&leitor));
+            EXPECT_FALSE(leitor.falhou());
             const bool cabe = caso.texto.size() < static_cast<size_t>(capacidade);
-            ASSERT_EQ(tamanho_inteiro_no_bloco(&leitor),
-                      cabe ? static_cast<int>(caso.texto.size()) : -1)
+            ASSERT_EQ(leitor.tamanho_inteiro(), cabe ? static_cast<int>(caso.texto.size()) : -1)
                 << capacidade << " " << caso.ficheiro;
             if (cabe) {
                 EXPECT_EQ(std::string(bloco, caso.texto.size()), caso.texto);
             }
         }
-        LeitorBlocos leitor =
-            abrir_leitor_bytes(caso.ficheiro.data(), static_cast<int>(caso.ficheiro.size()));
+        LeitorBlocos leitor(caso.ficheiro.data(), static_cast<int>(caso.ficheiro.size()));
         std::string lido;
-        for (int c = tomar_byte(&leitor); c != EOF; c = tomar_byte(&leitor)) {
+        for (int c = leitor.tomar(); c != EOF; c = leitor.tomar()) {
             lido.push_back(static_cast<char>(c));
         }
         EXPECT_EQ(lido, caso.texto) << "in memory: " << caso.ficheiro;
-        EXPECT_EQ(posicao_no_ficheiro(&leitor), static_cast<long long>(caso.ficheiro.size()));
+        EXPECT_EQ(leitor.posicao(), static_cast<long long>(caso.ficheiro.size()));
     }
 }
 
@@ -153,11 +148,10 @@ TEST(LeitorBlocos, CountsTheLinesOfAMarkedFileFromItsFirstRecord) {
     apoio::escrever_ficheiro("marcado", ficheiro);
     const int descritor = open("marcado", O_RDONLY);
     char bloco[4];
-    LeitorBlocos leitor =
-        abrir_leitor(descritor, bloco, sizeof bloco, static_cast<long long>(ficheiro.size()));
-    EXPECT_TRUE(saltar_espacos(&leitor));
-    EXPECT_EQ(posicao_no_ficheiro(&leitor), 5);
-    EXPECT_EQ(contar_linha(descritor, 0, 1, posicao_no_ficheiro(&leitor)), 3);
+    LeitorBlocos leitor(descritor, bloco, sizeof bloco, static_cast<long long>(ficheiro.size()));
+    EXPECT_TRUE(leitor.saltar_espacos());
+    EXPECT_EQ(leitor.posicao(), 5);
+    EXPECT_EQ(contar_linha(descritor, 0, 1, leitor.posicao()), 3);
     EXPECT_EQ(contar_linha(descritor, 0, 1, 0), 1);
     EXPECT_EQ(contar_linha(descritor, 0, 1, static_cast<long long>(ficheiro.find('m'))), 4);
     close(descritor);
@@ -195,13 +189,13 @@ TEST_P(LerTexto, TakesUpToTheStopOrTheWidthAtAnyBlockSize) {
         const int descritor = open("texto", O_RDONLY);
         ASSERT_GE(descritor, 0);
         char bloco[64];
-        LeitorBlocos leitor =
-            abrir_leitor(descritor, bloco, capacidade, static_cast<long long>(caso.bytes.size()));
+        LeitorBlocos leitor(descritor, bloco, capacidade,
+                            static_cast<long long>(caso.bytes.size()));
         char destino[16];
         memset(destino, 'x', sizeof destino);
-        const bool lido = ler_texto(&leitor, ',', destino, caso.largura);
+        const bool lido = leitor.ler_texto(',', destino, caso.largura);
         std::string resto;
-        for (int c = tomar_byte(&leitor); c != EOF; c = tomar_byte(&leitor)) {
+        for (int c = leitor.tomar(); c != EOF; c = leitor.tomar()) {
             resto.push_back(static_cast<char>(c));
         }
         if (caso.lido) {
@@ -233,12 +227,11 @@ TEST(LeitorBlocos, SkipsWhiteSpaceToTheNextRecordOrTheEnd) {
     for (const int capacidade : {1, 3, 64}) {
         const int descritor = open("espacos", O_RDONLY);
         char bloco[64];
-        LeitorBlocos leitor =
-            abrir_leitor(descritor, bloco, capacidade, static_cast<long long>(espacos.size()));
-        EXPECT_TRUE(saltar_espacos(&leitor)) << capacidade;
-        EXPECT_EQ(posicao_no_ficheiro(&leitor), 6) << capacidade;
-        EXPECT_EQ(tomar_byte(&leitor), '7') << capacidade;
-        EXPECT_FALSE(saltar_espacos(&leitor)) << capacidade;
+        LeitorBlocos leitor(descritor, bloco, capacidade, static_cast<long long>(espacos.size()));
+        EXPECT_TRUE(leitor.saltar_espacos()) << capacidade;
+        EXPECT_EQ(leitor.posicao(), 6) << capacidade;
+        EXPECT_EQ(leitor.tomar(), '7') << capacidade;
+        EXPECT_FALSE(leitor.saltar_espacos()) << capacidade;
         close(descritor);
     }
 }

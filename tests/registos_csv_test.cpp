@@ -26,7 +26,7 @@ void esvaziar() {
 std::string repor(Tabela tabela, const std::string& bytes) {
     std::string resultado;
     apoio::capturar_saida([&] {
-        LeitorBlocos leitor = abrir_leitor_bytes(bytes.data(), static_cast<int>(bytes.size()));
+        LeitorBlocos leitor(bytes.data(), static_cast<int>(bytes.size()));
         while (ha_registo(&leitor)) {
             const Reposicao reposicao = repor_registo(tabela, &leitor);
             resultado += reposicao == Reposicao::aceite     ? "aceite "

@@ -127,17 +127,17 @@ TEST_P(LerNumero, ScansAFileReadInBlocksOfAnySizeAsTheStream) {
         const int descritor = open("numero", O_RDONLY);
         ASSERT_GE(descritor, 0);
         char bloco[64];
-        LeitorBlocos leitor = abrir_leitor(descritor, bloco, capacidade,
-                                           static_cast<long long>(strlen(caso.entrada)));
+        LeitorBlocos leitor(descritor, bloco, capacidade,
+                            static_cast<long long>(strlen(caso.entrada)));
         int valor = -7777;
-        EXPECT_EQ(ler_numero(&leitor, &valor), caso.leitura) << capacidade;
+        EXPECT_EQ(leitor.ler_numero(&valor), caso.leitura) << capacidade;
         EXPECT_EQ(valor, caso.leitura == Leitura::numero ? caso.valor : -7777) << capacidade;
         std::string resto;
-        for (int c = tomar_byte(&leitor); c != EOF; c = tomar_byte(&leitor)) {
+        for (int c = leitor.tomar(); c != EOF; c = leitor.tomar()) {
             resto.push_back(static_cast<char>(c));
         }
         EXPECT_EQ(resto, caso.resto) << capacidade;
-        EXPECT_FALSE(leitura_falhou(&leitor));
+        EXPECT_FALSE(leitor.falhou());
         close(descritor);
     }
 }

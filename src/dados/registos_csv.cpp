@@ -50,19 +50,19 @@ char* escrever_campos(const void* registo, char* linha, std::index_sequence<posi
 // One field read into the record, after the comma that must precede it unless it is the first.
 template <Campo campo, size_t posicao> bool ler_campo(LeitorBlocos* leitor, char* base) {
     if constexpr (posicao > 0) {
-        if (tomar_byte(leitor) != ',') {
+        if (leitor->tomar() != ',') {
             return false;
         }
     }
     if constexpr (campo.capacidade == 0) {
         int valor = 0;
-        if (ler_numero(leitor, &valor) != Leitura::numero) {
+        if (leitor->ler_numero(&valor) != Leitura::numero) {
             return false;
         }
         memcpy(base + campo.deslocamento, &valor, sizeof valor);
         return true;
     } else {
-        return ler_texto(leitor, ',', base + campo.deslocamento, campo.capacidade - 1);
+        return leitor->ler_texto(',', base + campo.deslocamento, campo.capacidade - 1);
     }
 }
 
@@ -201,7 +201,7 @@ int contar_registos(Tabela tabela) {
 }
 
 bool ha_registo(LeitorBlocos* leitor) {
-    return saltar_espacos(leitor);
+    return leitor->saltar_espacos();
 }
 
 Reposicao repor_registo(Tabela tabela, LeitorBlocos* leitor) {

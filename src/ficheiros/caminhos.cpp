@@ -476,3 +476,12 @@ int mesmo_destino(const Caminhada& a, const Caminhada& b) {
                              a.estado.st_ino == b.estado.st_ino;
     return mesmo_nome || mesmo_inode ? 1 : 0;
 }
+
+Presenca olhar_caminho(const char* caminho, const Identidade* visto, struct stat* estado) {
+    if (sem_interrupcoes([&] { return stat(caminho, estado); }) != 0) {
+        return e_ausencia(errno) ? Presenca::ausente : Presenca::ilegivel;
+    }
+    return visto != nullptr && identidades_iguais(identidade_de(*estado), *visto) != 0
+               ? Presenca::o_mesmo
+               : Presenca::outro;
+}

@@ -85,3 +85,15 @@ void largar_caminhada(Caminhada* caminhada);
 // 1 when both ends are one file, also one not created yet: the same name of the same folder
 // (whatever lay there when each was walked), or the same file under two names.
 int mesmo_destino(const Caminhada& a, const Caminhada& b);
+
+// What lies at a path now, against the file last seen there.
+enum class Presenca {
+    ausente,  // nothing (ENOENT, or a file in a folder's place)
+    o_mesmo,  // the file of that identity, unchanged
+    outro,    // another file, or that one changed
+    ilegivel, // it cannot be looked at: whether a file lies there is unknown
+};
+
+// Looks at caminho, symbolic links followed, against visto (null: no file was seen there). Unless
+// Presenca::ausente or Presenca::ilegivel, *estado describes what lies there.
+Presenca olhar_caminho(const char* caminho, const Identidade* visto, struct stat* estado);

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cerrno>
+#include <cstddef>
+#include <sys/types.h>
 
 // Whether the error of a failed look or open means that nothing lies there: "no such file", or a
 // file standing in the place of a folder on the way. Any other error is no answer, and fails
@@ -39,3 +41,11 @@ template <typename Chamada> auto sem_pausas(Chamada chamada) {
     }
     return resultado;
 }
+
+// read and pread, a call that an interruption or a pause cut short made again. They answer as the
+// call does: the bytes read, 0 at the end of the file, -1 on failure (errno says why). Every read
+// of a data file goes through them, a copy's included. Once a signal that ends the session has
+// stopped the start-up, they make no read and answer -1 with EINTR, so that a load or a copy under
+// way stops at its next block.
+ssize_t ler_bloco(int descritor, char* bloco, size_t tamanho);
+ssize_t ler_bloco_em(int descritor, char* bloco, size_t tamanho, off_t deslocamento);

@@ -31,24 +31,24 @@ inline bool e_digito(int c) {
 // Scans one number as scanf's "%d" does. It passes over white space, reads an optional sign and
 // the digits, and leaves in the source the first byte that cannot continue the number. As with
 // scanf, a sign without a digit after it is consumed. *valor is set only on Leitura::numero. A
-// number outside the 32-bit range consumes all its digits and gives Leitura::sem_numero. A
-// source has tomar(fonte), the next byte or EOF, and devolver(fonte, c), which gives back the
+// number outside the 32-bit range consumes all its digits and gives Leitura::sem_numero. The
+// source has two members: tomar(), the next byte or EOF, and devolver(c), which gives back the
 // byte c just taken and does nothing for EOF.
 template <typename Fonte> Leitura ler_numero_de(Fonte* fonte, int* valor) {
-    int c = tomar(fonte);
+    int c = fonte->tomar();
     while (e_espaco(c)) {
-        c = tomar(fonte);
+        c = fonte->tomar();
     }
     bool negativo = false;
     if (c == '+' || c == '-') {
         negativo = c == '-';
-        c = tomar(fonte);
+        c = fonte->tomar();
     }
     if (c == EOF) {
         return Leitura::fim;
     }
     if (!e_digito(c)) {
-        devolver(fonte, c);
+        fonte->devolver(c);
         return Leitura::sem_numero;
     }
     constexpr long long LIMITE = static_cast<long long>(INT_MAX) + 1;
@@ -57,9 +57,9 @@ template <typename Fonte> Leitura ler_numero_de(Fonte* fonte, int* valor) {
         if (magnitude <= LIMITE) {
             magnitude = magnitude * 10 + (c - '0');
         }
-        c = tomar(fonte);
+        c = fonte->tomar();
     }
-    devolver(fonte, c);
+    fonte->devolver(c);
     const long long numero = negativo ? -magnitude : magnitude;
     if (numero > INT_MAX || numero < INT_MIN) {
         return Leitura::sem_numero;
