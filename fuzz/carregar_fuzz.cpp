@@ -10,7 +10,6 @@
 // SPDX-License-Identifier: MIT
 
 #include "apoio_fuzz.hpp"
-#include "dados/registos_csv.hpp"
 #include "ficheiros_dados.hpp"
 #include "registo_plantas.hpp"
 #include "registo_regas.hpp"
@@ -34,7 +33,6 @@ std::string ficheiros_guardados() {
 // The tables that the parts give when their records are read from memory, as loading reads them
 // from the files.
 std::string tabelas_das_partes(const apoio_fuzz::Parte* partes) {
-    constexpr Tabela TABELAS[] = {Tabela::plantas, Tabela::regas, Tabela::tarefas};
     inicializar_plantas();
     inicializar_regas();
     inicializar_tarefas();
@@ -42,10 +40,7 @@ std::string tabelas_das_partes(const apoio_fuzz::Parte* partes) {
         if (partes[i].bytes == nullptr) {
             continue;
         }
-        LeitorBlocos leitor(reinterpret_cast<const char*>(partes[i].bytes),
-                            static_cast<int>(partes[i].tamanho));
-        while (ha_registo(&leitor) && repor_registo(TABELAS[i], &leitor) != Reposicao::ilegivel) {
-        }
+        repor_de_memoria(i, reinterpret_cast<const char*>(partes[i].bytes), partes[i].tamanho);
     }
     return descrever_tabelas();
 }

@@ -25,28 +25,145 @@
 #include "dados/registos_csv.hpp"
 #include "ficheiros/leitura_ficheiros.hpp"
 #include "ficheiros/substituicao_ficheiros.hpp"
+#include "registo_plantas.hpp"
+#include "registo_regas.hpp"
+#include "registo_tarefas.hpp"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <iterator>
-#include <string>
 #include <unistd.h>
 
 namespace {
 
 constexpr char SUFIXO_COPIA[] = ".bak";
-// What the count line of each file calls its records.
-constexpr const char* REGISTOS[TOTAL_FICHEIROS] = {"Plantas", "Regas", "Tarefas"};
+
+// Each record's fields, in line order: the one list that reading, writing and the widths follow.
+constexpr Campo CAMPOS_PLANTA[] = {
+    {offsetof(Planta, id), 0},
+    {offsetof(Planta, nome), sizeof(Planta::nome)},
+    {offsetof(Planta, especie), sizeof(Planta::especie)},
+    {offsetof(Planta, data_plantio), sizeof(Planta::data_plantio)},
+    {offsetof(Planta, intervalo_rega), 0},
+    {offsetof(Planta, ultima_rega), 0},
+};
+constexpr Campo CAMPOS_REGA[] = {
+    {offsetof(Rega, id), 0},
+    {offsetof(Rega, id_planta), 0},
+    {offsetof(Rega, data), 0},
+    {offsetof(Rega, quantidade_ml), 0},
+};
+constexpr Campo CAMPOS_TAREFA[] = {
+    {offsetof(Tarefa, id), 0},
+    {offsetof(Tarefa, descricao), sizeof(Tarefa::descricao)},
+    {offsetof(Tarefa, data_prevista), 0},
+    {offsetof(Tarefa, concluida), 0},
+};
+static_assert(largura_linha(CAMPOS_PLANTA) <= LARGURA_MAXIMA_LINHA &&
+              largura_linha(CAMPOS_REGA) <= LARGURA_MAXIMA_LINHA &&
+              largura_linha(CAMPOS_TAREFA) <= LARGURA_MAXIMA_LINHA);
+
+// What reading one record gave.
+enum class Reposicao {
+    aceite,   // read in full, and its registry took it
+    recusado, // read in full, and its registry refused it with its own message
+    ilegivel, // it could not be read in full: the reading of the file ends there
+};
+
+// Each record read is handed to its registry's own operation, so that a stored record passes the
+// same checks as one typed at the menu.
+
+Reposicao repor_planta(LeitorBlocos* leitor) {
+    Planta p{};
+    if (!ler_registo(leitor, CAMPOS_PLANTA, &p)) {
+        return Reposicao::ilegivel;
+    }
+    return adicionar_planta(p.id, p.nome, p.especie, p.data_plantio, p.intervalo_rega,
+                            p.ultima_rega) != 0
+               ? Reposicao::aceite
+               : Reposicao::recusado;
+}
+
+Reposicao repor_rega(LeitorBlocos* leitor) {
+    Rega r{};
+    if (!ler_registo(leitor, CAMPOS_REGA, &r)) {
+        return Reposicao::ilegivel;
+    }
+    // The stored identifier is dropped: the log numbers its waterings afresh.
+    return registrar_rega(r.id_planta, r.data, r.quantidade_ml) != 0 ? Reposicao::aceite
+                                                                     : Reposicao::recusado;
+}
+
+Reposicao repor_tarefa(LeitorBlocos* leitor) {
+    Tarefa t{};
+    if (!ler_registo(leitor, CAMPOS_TAREFA, &t)) {
+        return Reposicao::ilegivel;
+    }
+    if (criar_tarefa(t.descricao, t.data_prevista) == 0) {
+        return Reposicao::recusado;
+    }
+    // The task just created, not the stored identifier: a hand-edited file must never mark
+    // another task done.
+    if (t.concluida == 1) {
+        concluir_tarefa(get_total_tarefas());
+    }
+    return Reposicao::aceite;
+}
+
+// Every record of a table, in table order, one line each. False when the buffer was too small.
+
+bool formatar_plantas(Escrita* escrita) {
+    Planta p{};
+    for (int i = 0; obter_planta_na_posicao(i, &p) != 0; ++i) {
+        if (!escrever_registo(CAMPOS_PLANTA, &p, escrita)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool formatar_regas(Escrita* escrita) {
+    Rega r{};
+    for (int id = 1; obter_rega(id, &r) != 0; ++id) {
+        if (!escrever_registo(CAMPOS_REGA, &r, escrita)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool formatar_tarefas(Escrita* escrita) {
+    Tarefa t{};
+    for (int id = 1; obter_tarefa(id, &t) != 0; ++id) {
+        if (!escrever_registo(CAMPOS_TAREFA, &t, escrita)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What each data file holds: its table's operations, in the order of FicheiroDados.
+struct Tabela {
+    const char* registos; // what the file's count line calls its records
+    int (*esvaziar)();
+    int (*contar)();
+    Reposicao (*repor)(LeitorBlocos* leitor);
+    bool (*formatar)(Escrita* escrita);
+};
+constexpr Tabela TABELAS[TOTAL_FICHEIROS] = {
+    {"Plantas", inicializar_plantas, get_total_plantas, repor_planta, formatar_plantas},
+    {"Regas", inicializar_regas, get_total_regas, repor_rega, formatar_regas},
+    {"Tarefas", inicializar_tarefas, get_total_tarefas, repor_tarefa, formatar_tarefas},
+};
 
 // Each file's bytes as this run last read (after any byte-order mark) or wrote them. A full table
-// fits, so these buffers also serve as the blocks in which a larger, hand-edited file is read.
-char bytes_plantas[BYTES_PLANTAS];
-char bytes_regas[BYTES_REGAS];
-char bytes_tarefas[BYTES_TAREFAS];
-static_assert(sizeof bytes_plantas == static_cast<size_t>(MAX_PLANTAS) * LINHA_PLANTA);
-static_assert(sizeof bytes_regas == static_cast<size_t>(MAX_REGAS) * LINHA_REGA);
-static_assert(sizeof bytes_tarefas == static_cast<size_t>(MAX_TAREFAS) * LINHA_TAREFA);
+// of the widest lines fits, so these buffers also serve as the blocks in which a larger,
+// hand-edited file is read.
+char bytes_plantas[MAX_PLANTAS * largura_linha(CAMPOS_PLANTA)];
+char bytes_regas[MAX_REGAS * largura_linha(CAMPOS_REGA)];
+char bytes_tarefas[MAX_TAREFAS * largura_linha(CAMPOS_TAREFA)];
 
 // What this run knows of a data file.
 struct Conhecido {
@@ -65,23 +182,18 @@ struct Conhecido {
                         // synced it as it was
 };
 
-// The replacements of the data files: apart from the rest, as each is large and only a save that
-// writes its file touches it.
-Substituicao substituicoes[TOTAL_FICHEIROS];
-
 // A data file in the save under way.
 struct Gravacao {
-    Substituicao& substituicao;
+    Substituicao substituicao;
     int tamanho;    // of the new bytes
     bool formatada; // they fit the buffer
     bool alterada;  // they differ from the bytes known of the file
     bool escrever;  // its bytes change, or its path no longer names the file last seen
 };
 
-// One data file: what it holds, what the run knows of it, and its part of a save.
+// One data file: its buffer, what the run knows of it, and its part of a save.
 struct Ficheiro {
     FicheiroDados dados;
-    Tabela tabela;
     char* bytes;
     int capacidade;
     Conhecido conhecido;
@@ -90,18 +202,19 @@ struct Ficheiro {
 
 constexpr Conhecido DESCONHECIDO{-1, false, {}, {}, false, false, -1, false};
 
-template <size_t N>
-constexpr Ficheiro descrever(FicheiroDados dados, Tabela tabela, char (&bytes)[N]) {
-    return Ficheiro{dados,        tabela,
-                    bytes,        static_cast<int>(N),
-                    DESCONHECIDO, {substituicoes[dados], 0, false, false, false}};
+template <size_t N> Ficheiro descrever(FicheiroDados dados, char (&bytes)[N]) {
+    return Ficheiro{dados, bytes, static_cast<int>(N), DESCONHECIDO, {}};
 }
 
 Ficheiro ficheiros[TOTAL_FICHEIROS] = {
-    descrever(FICHEIRO_PLANTAS, Tabela::plantas, bytes_plantas),
-    descrever(FICHEIRO_REGAS, Tabela::regas, bytes_regas),
-    descrever(FICHEIRO_TAREFAS, Tabela::tarefas, bytes_tarefas),
+    descrever(FICHEIRO_PLANTAS, bytes_plantas),
+    descrever(FICHEIRO_REGAS, bytes_regas),
+    descrever(FICHEIRO_TAREFAS, bytes_tarefas),
 };
+
+const Tabela& tabela_de(const Ficheiro& ficheiro) {
+    return TABELAS[ficheiro.dados];
+}
 
 const char* caminho_de(const Ficheiro& ficheiro) {
     return caminho_dados(ficheiro.dados);
@@ -138,7 +251,8 @@ bool recusar_ilegivel(const Ficheiro& ficheiro) {
 }
 
 void escrever_contagem(const Ficheiro& ficheiro) {
-    printf("%s carregadas: %d\n", REGISTOS[ficheiro.dados], contar_registos(ficheiro.tabela));
+    const Tabela& tabela = tabela_de(ficheiro);
+    printf("%s carregadas: %d\n", tabela.registos, tabela.contar());
 }
 
 // A descriptor the run no longer holds. A close interrupted by a signal has closed it too.
@@ -237,9 +351,9 @@ bool ler_registos(Ficheiro* ficheiro, LeitorBlocos* leitor, bool* interrompido, 
                   long long* inicio) {
     *interrompido = false;
     *recusado = false;
-    while (ha_registo(leitor)) {
+    while (leitor->saltar_espacos()) {
         *inicio = leitor->posicao();
-        const Reposicao reposicao = repor_registo(ficheiro->tabela, leitor);
+        const Reposicao reposicao = tabela_de(*ficheiro).repor(leitor);
         if (reposicao == Reposicao::ilegivel) {
             *interrompido = true;
             break;
@@ -254,7 +368,7 @@ bool ler_registos(Ficheiro* ficheiro, LeitorBlocos* leitor, bool* interrompido, 
 // one when a signal stopped the start-up, which then ends by it: the load, the count of the line
 // or the copy that it cut short failed for no fault of the file.
 bool carregar_aberto(Ficheiro* ficheiro, const FicheiroAberto& aberto) {
-    esvaziar_tabela(ficheiro->tabela);
+    tabela_de(*ficheiro).esvaziar();
     // Up to the size the file had when it was opened, the size its identity holds: what another
     // program appends meanwhile is left for the next save to find changed, and copy.
     LeitorBlocos leitor(aberto.descritor, ficheiro->bytes, ficheiro->capacidade,
@@ -401,7 +515,7 @@ void formatar(Ficheiro* ficheiro) {
     Gravacao& gravacao = ficheiro->gravacao;
     Escrita escrita =
         abrir_escrita(ficheiro->bytes, ficheiro->capacidade, ficheiro->conhecido.tamanho);
-    gravacao.formatada = formatar_tabela(ficheiro->tabela, &escrita);
+    gravacao.formatada = tabela_de(*ficheiro).formatar(&escrita);
     gravacao.tamanho = escrita.tamanho;
     gravacao.alterada = escrita.alterada || escrita.tamanho != escrita.conhecidos;
     if (gravacao.alterada) {

@@ -5,9 +5,9 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "dados/registos_csv.hpp"
 #include "ficheiros_dados_test.hpp"
 #include "maquina.hpp"
+#include "tabelas.hpp"
 
 #include <climits>
 #include <cstdio>
@@ -216,7 +216,8 @@ TEST_F(FicheirosDados, AFullFileOfTheWidestPlantsLoadsAndSaves) {
         plantas += std::to_string(INT_MIN + i);
         plantas += depois_do_id;
     }
-    ASSERT_EQ(plantas.size(), static_cast<size_t>(BYTES_PLANTAS));
+    // The plants' buffer holds MAX_PLANTAS lines of the widest: this file fills it to the byte.
+    ASSERT_EQ(plantas.size(), static_cast<size_t>(MAX_PLANTAS * largura_da_linha(0)));
     escrever(plantas, "", "");
     EXPECT_EQ(carregar().saida,
               "Plantas carregadas: 100\nRegas carregadas: 0\nTarefas carregadas: 0\n");
@@ -321,6 +322,53 @@ TEST_F(FicheirosDados, WhatAnotherProgramGaveAFileTheRunWroteIsKeptByTheNextSave
     ASSERT_EQ(stat(REGAS, &estado), 0);
     EXPECT_EQ(estado.st_mode & 07777, 0604u);
     EXPECT_NE(apoio::ler_ficheiro(TAREFAS).find("Podar"), std::string::npos);
+}
+
+// The log numbers its waterings afresh at each load: a stored identifier is not kept.
+TEST_F(FicheirosDados, StoredWateringIdentifiersAreNumberedAfresh) {
+    escrever("1,Rosa,R,d,3,100\n", "9,1,100,500\n3,1,-2147483648,7", "");
+    carregar();
+    guardar();
+    EXPECT_EQ(apoio::ler_ficheiro(REGAS), "1,1,100,500\n2,1,-2147483648,7\n");
+}
+
+// Each file's buffer holds a full table of the widest lines its records can have: such tables
+// are saved whole, and load back as they were, with no warning.
+TEST_F(FicheirosDados, FullTablesOfTheWidestRecordsAreSavedAndLoadedBackWhole) {
+    const std::string nome(sizeof(Planta::nome) - 1, 'n');
+    const std::string especie(sizeof(Planta::especie) - 1, 'e');
+    const std::string descricao(sizeof(Tarefa::descricao) - 1, 'd');
+    apoio::capturar_saida([&] {
+        for (int i = 0; i < MAX_PLANTAS; ++i) {
+            adicionar_planta(INT_MIN + i, nome.c_str(), especie.c_str(), "1234567890", INT_MIN,
+                             INT_MIN);
+        }
+        for (int i = 0; i < MAX_REGAS; ++i) {
+            registrar_rega(INT_MIN + i % MAX_PLANTAS, INT_MIN, INT_MIN);
+        }
+        for (int i = 0; i < MAX_TAREFAS; ++i) {
+            criar_tarefa(descricao.c_str(), INT_MIN);
+        }
+    });
+    const std::string tabelas = descrever_tabelas();
+    EXPECT_EQ(guardar(), apoio::sucesso("Dados guardados com sucesso!\n"));
+    // A plant's line, all of whose fields are given, is its width, and the plants fill their
+    // buffer to the byte; a watering's identifier (at most 500) and a task's (at most 200) and
+    // flag are the registry's, so their lines are shorter.
+    const std::string n = std::to_string(INT_MIN);
+    const std::string ultima_planta = std::to_string(INT_MIN + MAX_PLANTAS - 1) + "," + nome + "," +
+                                      especie + ",1234567890," + n + "," + n + "\n";
+    const std::string plantas = apoio::ler_ficheiro(PLANTAS);
+    EXPECT_EQ(ultima_planta.size(), static_cast<size_t>(largura_da_linha(0)));
+    EXPECT_EQ(plantas.size(), static_cast<size_t>(MAX_PLANTAS * largura_da_linha(0)));
+    EXPECT_TRUE(apoio::termina_com(plantas, ultima_planta));
+    EXPECT_TRUE(apoio::termina_com(apoio::ler_ficheiro(REGAS),
+                                   "500," + std::to_string(INT_MIN + MAX_PLANTAS - 1) + "," + n +
+                                       "," + n + "\n"));
+    EXPECT_TRUE(
+        apoio::termina_com(apoio::ler_ficheiro(TAREFAS), "200," + descricao + "," + n + ",0\n"));
+    EXPECT_EQ(carregar().saida.find("Aviso"), std::string::npos);
+    EXPECT_EQ(descrever_tabelas(), tabelas);
 }
 
 } // namespace

@@ -117,10 +117,11 @@ TEST_F(FicheirosDados, AMarkedFileLargerThanItsBufferLoadsWholeRecordsAndCountsI
     std::string guardadas;
     for (int id = 1; id <= MAX_PLANTAS; ++id) {
         const std::string linha = std::to_string(id) + ",Planta,Especie,10/05/2026,3,100\n";
-        plantas += std::string(300, '\n') + linha;
+        plantas += std::string(600, '\n') + linha;
         guardadas += linha;
     }
-    ASSERT_GT(plantas.size(), static_cast<size_t>(2 * BYTES_PLANTAS));
+    // The plants' buffer holds a full table: at most MAX_PLANTAS lines of the longest width.
+    ASSERT_GT(plantas.size(), static_cast<size_t>(2 * MAX_PLANTAS * LARGURA_MAXIMA_LINHA));
     plantas += "mau\n";
     const auto linhas = std::count(plantas.begin(), plantas.end(), '\n');
     escrever(plantas, "", "");

@@ -8,6 +8,7 @@
 #include "ficheiros_dados_test.hpp"
 #include "tabelas.hpp"
 
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -178,6 +179,51 @@ TEST_F(FicheirosDados, OnlyWhiteSpaceLeftAtTheEndIsNoWarning) {
     EXPECT_EQ(carregar().saida, "Plantas carregadas: 1\nRega registada com sucesso!\n"
                                 "Regas carregadas: 1\nTarefas carregadas: 0\n");
     EXPECT_EQ(ficheiros_na_pasta(), "plantas.csv regas.csv tarefas.csv ");
+}
+
+// The widest line a data file holds with no byte to spare (no leading zero, no blank): every
+// field at its widest, the stored identifiers and flags included. It is exactly its file's line
+// width, of which every buffer is made, and it loads; one byte more in a text does not. A
+// watering's plant must exist.
+TEST_F(FicheirosDados, TheWidestLineOfEachFileIsItsWidthAndLoads) {
+    const std::string n = std::to_string(INT_MIN);
+    const std::string nome(sizeof(Planta::nome) - 1, 'n');
+    const std::string especie(sizeof(Planta::especie) - 1, 'e');
+    const std::string data(sizeof(Planta::data_plantio) - 1, 'd');
+    const std::string descricao(sizeof(Tarefa::descricao) - 1, 't');
+    struct Caso {
+        int ficheiro; // 0 the plants, 1 the waterings, 2 the tasks
+        std::string linha;
+        std::string mais_larga; // the same line with one byte more in a text, or none
+    };
+    const Caso casos[] = {
+        {0, n + "," + nome + "," + especie + "," + data + "," + n + "," + n + "\n",
+         n + "," + nome + "n," + especie + "," + data + "," + n + "," + n + "\n"},
+        {1, n + "," + n + "," + n + "," + n + "\n", ""},
+        {2, n + "," + descricao + "," + n + "," + n + "\n",
+         n + "," + descricao + "t," + n + "," + n + "\n"},
+    };
+    const char* const caminhos[] = {PLANTAS, REGAS, TAREFAS};
+    const char* const contagens[] = {
+        "Plantas carregadas: ", "Regas carregadas: ", "Tarefas carregadas: "};
+    for (const Caso& caso : casos) {
+        SCOPED_TRACE(caso.linha);
+        EXPECT_EQ(caso.linha.size(), static_cast<size_t>(largura_da_linha(caso.ficheiro)));
+        const std::string planta = caso.ficheiro == 1 ? n + ",P,E,D,1,1\n" : "";
+        escrever(planta, "", "");
+        apoio::escrever_ficheiro(caminhos[caso.ficheiro], caso.linha);
+        const std::string saida = carregar().saida;
+        EXPECT_EQ(saida.find("Aviso"), std::string::npos) << saida;
+        EXPECT_NE(saida.find(std::string(contagens[caso.ficheiro]) + "1\n"), std::string::npos)
+            << saida;
+        if (!caso.mais_larga.empty()) {
+            apoio::escrever_ficheiro(caminhos[caso.ficheiro], caso.mais_larga);
+            EXPECT_NE(carregar().saida.find("a linha 1 não pôde ser lida"), std::string::npos);
+        }
+        for (const auto& [nome_ficheiro, bytes] : apoio::conteudo_da_pasta("data")) {
+            std::remove(("data/" + nome_ficheiro).c_str());
+        }
+    }
 }
 
 TEST_F(FicheirosDados, ARecordCutShortByTheEndOfTheFileIsWarnedAbout) {

@@ -5,9 +5,63 @@
 
 #include "tabelas.hpp"
 
+#include "dados/registos_csv.hpp"
+
+#include <cstddef>
 #include <cstring>
 
 namespace {
+
+// Each record's fields in the order of its file's line, as the data files lay them out.
+constexpr Campo CAMPOS_PLANTA[] = {
+    {offsetof(Planta, id), 0},
+    {offsetof(Planta, nome), sizeof(Planta::nome)},
+    {offsetof(Planta, especie), sizeof(Planta::especie)},
+    {offsetof(Planta, data_plantio), sizeof(Planta::data_plantio)},
+    {offsetof(Planta, intervalo_rega), 0},
+    {offsetof(Planta, ultima_rega), 0},
+};
+constexpr Campo CAMPOS_REGA[] = {
+    {offsetof(Rega, id), 0},
+    {offsetof(Rega, id_planta), 0},
+    {offsetof(Rega, data), 0},
+    {offsetof(Rega, quantidade_ml), 0},
+};
+constexpr Campo CAMPOS_TAREFA[] = {
+    {offsetof(Tarefa, id), 0},
+    {offsetof(Tarefa, descricao), sizeof(Tarefa::descricao)},
+    {offsetof(Tarefa, data_prevista), 0},
+    {offsetof(Tarefa, concluida), 0},
+};
+
+// One record read and handed to its registry. False when it could not be read in full.
+bool repor_um(int tabela, LeitorBlocos* leitor) {
+    Planta p{};
+    Rega r{};
+    Tarefa t{};
+    switch (tabela) {
+    case 0:
+        if (!ler_registo(leitor, CAMPOS_PLANTA, &p)) {
+            return false;
+        }
+        adicionar_planta(p.id, p.nome, p.especie, p.data_plantio, p.intervalo_rega, p.ultima_rega);
+        return true;
+    case 1:
+        if (!ler_registo(leitor, CAMPOS_REGA, &r)) {
+            return false;
+        }
+        registrar_rega(r.id_planta, r.data, r.quantidade_ml);
+        return true;
+    default:
+        if (!ler_registo(leitor, CAMPOS_TAREFA, &t)) {
+            return false;
+        }
+        if (criar_tarefa(t.descricao, t.data_prevista) != 0 && t.concluida == 1) {
+            concluir_tarefa(get_total_tarefas());
+        }
+        return true;
+    }
+}
 
 // The fields of each record, in the order of its file's line: compared one by one, and written
 // joined by "|".
@@ -92,4 +146,21 @@ std::string descrever_tabelas() {
         texto += descrever(descrita.tarefa[i]);
     }
     return texto;
+}
+
+void repor_de_memoria(int tabela, const char* bytes, size_t tamanho) {
+    LeitorBlocos leitor(bytes, static_cast<int>(tamanho));
+    while (leitor.saltar_espacos() && repor_um(tabela, &leitor)) {
+    }
+}
+
+int largura_da_linha(int tabela) {
+    switch (tabela) {
+    case 0:
+        return largura_linha(CAMPOS_PLANTA);
+    case 1:
+        return largura_linha(CAMPOS_REGA);
+    default:
+        return largura_linha(CAMPOS_TAREFA);
+    }
 }

@@ -1,5 +1,6 @@
 // Test support: the three tables copied out and compared, or written as text, to compare whole
-// states. The one place where the tests and the fuzz support list each record's fields.
+// states, and records read from memory into them. The one place where the tests and the fuzz
+// support list each record's fields.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -9,6 +10,7 @@
 #include "registo_regas.hpp"
 #include "registo_tarefas.hpp"
 
+#include <cstddef>
 #include <string>
 
 // Every record of the three tables, in table order, as the registries hand them out. Copied
@@ -32,3 +34,14 @@ bool iguais(const Fotografia& a, const Fotografia& b);
 // Every record of the three tables, one line each ("planta 1|Rosa|...", "rega ...",
 // "tarefa ..."), as the registries hand them out, in table order.
 std::string descrever_tabelas();
+
+// Reads the records of a data file's bytes from memory, as a load reads them from the file, and
+// hands each to its registry's operation as a load does, up to the first record that cannot be
+// read in full. tabela is the file's place among the data files: 0 the plants, 1 the waterings,
+// 2 the tasks.
+void repor_de_memoria(int tabela, const char* bytes, size_t tamanho);
+
+// The widest line of a data file's records by the file format's rule, with the same place
+// numbers: every field at its widest, the commas and the line feed. The program's buffer for a
+// file holds its table's capacity of such lines.
+int largura_da_linha(int tabela);
