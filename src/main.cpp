@@ -11,8 +11,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "consola/entrada_padrao.hpp"
-#include "consola/saida_padrao.hpp"
+#include "consola/fluxos_padrao.hpp"
 #include "consola/sinais_sessao.hpp"
 #include "dados/pasta_dados.hpp"
 #include "ficheiros_dados.hpp"

@@ -1,6 +1,6 @@
 // utils: the day clock, dates written DD/MM/AAAA, and the readers of the user's answers.
 //
-// Every read of standard input goes through the one buffer of entrada_padrao, so that what one
+// Every read of standard input goes through the one buffer of consola/fluxos_padrao, so that what one
 // read leaves unread (a newline, the rest of a long line, a second number) is where the next one
 // begins. The number scan is the shared one (texto/numeros), here over standard input and over a
 // date's text.
@@ -10,7 +10,7 @@
 
 #include "utils.hpp"
 
-#include "consola/entrada_padrao.hpp"
+#include "consola/fluxos_padrao.hpp"
 
 #include <climits>
 #include <cstring>

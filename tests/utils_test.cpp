@@ -4,7 +4,7 @@
 #include "utils.hpp"
 
 #include "apoio.hpp"
-#include "consola/entrada_padrao.hpp"
+#include "consola/fluxos_padrao.hpp"
 #include "ficheiros/leitura_ficheiros.hpp"
 
 #include <climits>

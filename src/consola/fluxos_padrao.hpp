@@ -1,6 +1,12 @@
-// entrada_padrao: standard input, read through one buffer of the program's own, so that what one
-// read leaves unread is where the next one begins, and so that a signal that ends the session
-// stops it at the next read of an answer, whatever the buffer or the descriptor still holds.
+// fluxos_padrao: the standard streams, each through a buffer of the program's own that no
+// interrupted call loses a byte of.
+//
+// Standard input is read through one buffer, so that what one read leaves unread is where the next
+// one begins. A signal that ends the session stops it at the next read of an answer, whatever the
+// buffer or the descriptor still holds. Standard output is written whole: an interrupted write, or
+// the pause of an output that another program left non-blocking, never loses a message.
+//
+// It needs the signals' record (consola/sinais_sessao).
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -13,6 +19,11 @@ enum class FimEntrada {
     erro,   // a read failed
     sinal,  // a signal that ends the session arrived
 };
+
+// Makes stdout write through this room, buffered as the C library would buffer it (by line at a
+// terminal, by block elsewhere). Called before anything is written; a second call does nothing.
+// When the stream cannot be made, stdout is left as it was.
+void abrir_saida_padrao();
 
 // Starts reading standard input afresh: what the buffer held and any end met are forgotten.
 void abrir_entrada_padrao();

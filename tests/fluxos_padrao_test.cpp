@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 
-#include "consola/entrada_padrao.hpp"
+#include "consola/fluxos_padrao.hpp"
 
 #include "apoio.hpp"
 #include "maquina.hpp"
