@@ -307,7 +307,7 @@ bool fazer_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
 
 // The copy of a file that loading did not take whole. False, with the messages, when no copy was
 // made: the caller must then not go on.
-bool guardar_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
+bool copiar_original(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
     if (!fazer_copia(origem, ficheiro)) {
         if (arranque_interrompido()) {
             return false;
@@ -389,7 +389,7 @@ bool carregar_aberto(Ficheiro* ficheiro, const FicheiroAberto& aberto) {
             caminho_de(*ficheiro), linha);
     }
     if (interrompido || recusado) {
-        return guardar_copia(aberto, *ficheiro);
+        return copiar_original(aberto, *ficheiro);
     }
     ficheiro->conhecido.tamanho = leitor.tamanho_inteiro();
     return true;

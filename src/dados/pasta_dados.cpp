@@ -53,17 +53,18 @@ const char* nome_em_dados(int indice) {
 }
 
 // The data folder as the run holds it.
-struct PastaGuardada {
+struct PastaDeDados {
     bool julgada;
-    int descritor;                  // held and locked; -1 when no folder lies at data
-    struct stat estado;             // of it, with the times of its names as the run last knew them
+    bool ilegivel;      // the start-up could not walk its path: the load fails at its first file
+    int descritor;      // held and locked; -1 when no folder lies at data
+    struct stat estado; // of it, with the times of its names as the run last knew them
     bool tempos_conhecidos;         // the run knows every name in it as of those times
     char texto[CAPACIDADE_CAMINHO]; // its path as reached: "data", or a link's target
 };
-PastaGuardada dados;
+PastaDeDados dados;
 
 // What a judgement found of one data path.
-struct CaminhoGuardado {
+struct Percurso {
     bool julgado;
     bool ilegivel;      // a step of its way could not be walked: nothing else is known of it
     bool para_carregar; // the start-up's findings, for the one load that follows it
@@ -72,7 +73,7 @@ struct CaminhoGuardado {
     FicheiroAberto aberto;
     char texto_pasta[CAPACIDADE_CAMINHO];
 };
-CaminhoGuardado guardados[TOTAL_FICHEIROS];
+Percurso percursos[TOTAL_FICHEIROS];
 
 // The walks of a judgement under way and the step they name, before they replace what is kept.
 struct Julgamento {
@@ -115,18 +116,18 @@ void copiar_texto_de(char* destino, const char* texto) {
     memcpy(destino, texto, strlen(texto) + 1);
 }
 
-void esquecer(CaminhoGuardado* guardado) {
-    if (guardado->com_aberto) {
-        fechar_aberto(&guardado->aberto);
+void esquecer(Percurso* percurso) {
+    if (percurso->com_aberto) {
+        fechar_aberto(&percurso->aberto);
     }
-    if (guardado->julgado) {
-        largar_caminhada(&guardado->fim);
+    if (percurso->julgado) {
+        largar_caminhada(&percurso->fim);
     }
-    guardado->julgado = false;
-    guardado->ilegivel = false;
-    guardado->para_carregar = false;
-    guardado->com_aberto = false;
-    guardado->fim.pasta = -1;
+    percurso->julgado = false;
+    percurso->ilegivel = false;
+    percurso->para_carregar = false;
+    percurso->com_aberto = false;
+    percurso->fim.pasta = -1;
 }
 
 // The folder of a way, as the locks hold it: locked now, or already held. False, with the
@@ -144,7 +145,7 @@ Bloqueio prender(Caminhada* fim) {
 
 // Two data paths that are one file would have each save of one table replace the other's,
 // also when that file is yet to be created.
-bool repetido(const Caminhada& este, const CaminhoGuardado& outro) {
+bool repetido(const Caminhada& este, const Percurso& outro) {
     return outro.julgado && !outro.ilegivel && mesmo_destino(este, outro.fim) != 0;
 }
 
@@ -152,23 +153,23 @@ bool repetido(const Caminhada& este, const CaminhoGuardado& outro) {
 // as anywhere.
 bool repetido_com_outro(int indice, const Caminhada& fim) {
     for (int outro = 0; outro < TOTAL_FICHEIROS; ++outro) {
-        if (outro != indice && ((guardados[outro].julgado && guardados[outro].ilegivel) ||
-                                repetido(fim, guardados[outro]))) {
+        if (outro != indice && ((percursos[outro].julgado && percursos[outro].ilegivel) ||
+                                repetido(fim, percursos[outro]))) {
             return true;
         }
     }
     return false;
 }
 
-void guardar_caminho(int indice, const Caminhada& fim, const char* texto_pasta) {
-    CaminhoGuardado& guardado = guardados[indice];
-    if (guardado.julgado && guardado.fim.pasta_aberta) {
-        largar_caminhada(&guardado.fim);
+void fixar_percurso(int indice, const Caminhada& fim, const char* texto_pasta) {
+    Percurso& percurso = percursos[indice];
+    if (percurso.julgado && percurso.fim.pasta_aberta) {
+        largar_caminhada(&percurso.fim);
     }
-    guardado.fim = fim;
-    guardado.julgado = true;
-    guardado.ilegivel = false;
-    copiar_texto_de(guardado.texto_pasta, texto_pasta);
+    percurso.fim = fim;
+    percurso.julgado = true;
+    percurso.ilegivel = false;
+    copiar_texto_de(percurso.texto_pasta, texto_pasta);
 }
 
 // The data folder that a walk of its path found, held from now on.
@@ -209,14 +210,14 @@ bool julgar_de_novo(int indice) {
     if (prender(&fim) != Bloqueio::tomado || repetido_com_outro(indice, fim)) {
         return false;
     }
-    guardar_caminho(indice, fim, julgamento.texto_pasta);
+    fixar_percurso(indice, fim, julgamento.texto_pasta);
     return true;
 }
 
 // The way of a plain name in the data folder, found by this save as the run holds it: one look at
 // the name judges it. -1 when it is a link, which must be walked.
 int julgar_nome(int indice) {
-    CaminhoGuardado& guardado = guardados[indice];
+    Percurso& percurso = percursos[indice];
     struct stat estado {};
     const int olhado = sem_interrupcoes([&] {
         return fstatat(dados.descritor, nome_em_dados(indice), &estado, AT_SYMLINK_NOFOLLOW);
@@ -231,22 +232,22 @@ int julgar_nome(int indice) {
     if (existe && (!S_ISREG(estado.st_mode) || de_outro_utilizador(estado))) {
         return 0;
     }
-    Caminhada fim = guardado.fim;
+    Caminhada fim = percurso.fim;
     fim.existe = existe;
     fim.estado = estado;
     if (repetido_com_outro(indice, fim)) {
         return 0;
     }
-    guardado.fim.existe = existe;
-    guardado.fim.estado = estado;
+    percurso.fim.existe = existe;
+    percurso.fim.estado = estado;
     return 1;
 }
 
 bool nome_simples(int indice) {
-    const CaminhoGuardado& guardado = guardados[indice];
-    return dados.julgada && dados.descritor >= 0 && guardado.julgado && !guardado.ilegivel &&
-           !guardado.fim.por_ligacoes && guardado.fim.pasta == dados.descritor &&
-           strcmp(guardado.fim.nome, nome_em_dados(indice)) == 0;
+    const Percurso& percurso = percursos[indice];
+    return dados.julgada && dados.descritor >= 0 && percurso.julgado && !percurso.ilegivel &&
+           !percurso.fim.por_ligacoes && percurso.fim.pasta == dados.descritor &&
+           strcmp(percurso.fim.nome, nome_em_dados(indice)) == 0;
 }
 
 // The save's look at the data folder's path: whose way it judges (the folder the run holds, a
@@ -292,14 +293,14 @@ bool bloquear(Caminhada* fim, const char* texto) {
 
 bool recusar_alheios() {
     for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
-        CaminhoGuardado& guardado = guardados[i];
-        const int caminhado = caminhar_ficheiro(i, &guardado.fim, guardado.texto_pasta);
-        guardado.julgado = true;
-        guardado.para_carregar = true;
-        guardado.ilegivel = caminhado < 0;
+        Percurso& percurso = percursos[i];
+        const int caminhado = caminhar_ficheiro(i, &percurso.fim, percurso.texto_pasta);
+        percurso.julgado = true;
+        percurso.para_carregar = true;
+        percurso.ilegivel = caminhado < 0;
         if (caminhado > 0) {
-            guardado.julgado = false;
-            return recusar_alheio(guardado.texto_pasta);
+            percurso.julgado = false;
+            return recusar_alheio(percurso.texto_pasta);
         }
     }
     return true;
@@ -313,8 +314,8 @@ bool bloquear_pastas(Caminhada* pasta) {
         return false;
     }
     dados.descritor = pasta->pasta;
-    for (CaminhoGuardado& guardado : guardados) {
-        if (!guardado.ilegivel && !bloquear(&guardado.fim, guardado.texto_pasta)) {
+    for (Percurso& percurso : percursos) {
+        if (!percurso.ilegivel && !bloquear(&percurso.fim, percurso.texto_pasta)) {
             return false;
         }
     }
@@ -324,7 +325,7 @@ bool bloquear_pastas(Caminhada* pasta) {
 bool recusar_ficheiros_repetidos() {
     for (int i = 1; i < TOTAL_FICHEIROS; ++i) {
         for (int outro = 0; outro < i; ++outro) {
-            if (!guardados[i].ilegivel && repetido(guardados[i].fim, guardados[outro])) {
+            if (!percursos[i].ilegivel && repetido(percursos[i].fim, percursos[outro])) {
                 printf("Erro: %s e %s são o mesmo ficheiro.\n", CAMINHOS[outro], CAMINHOS[i]);
                 return false;
             }
@@ -336,15 +337,15 @@ bool recusar_ficheiros_repetidos() {
 // The file a start-up walk found, opened for its load. One gone or replaced by its open was
 // changed under the walk, which is made again in the folder held.
 void abrir_para_carregar(int indice) {
-    CaminhoGuardado& guardado = guardados[indice];
+    Percurso& percurso = percursos[indice];
     for (int tentativa = 0; tentativa < TENTATIVAS; ++tentativa) {
-        if (guardado.ilegivel || !guardado.fim.existe || !S_ISREG(guardado.fim.estado.st_mode)) {
+        if (percurso.ilegivel || !percurso.fim.existe || !S_ISREG(percurso.fim.estado.st_mode)) {
             return;
         }
-        const Abertura abertura = abrir_para_ler(guardado.fim.pasta, guardado.fim.nome,
-                                                 guardado.fim.estado, &guardado.aberto);
+        const Abertura abertura = abrir_para_ler(percurso.fim.pasta, percurso.fim.nome,
+                                                 percurso.fim.estado, &percurso.aberto);
         if (abertura == Abertura::aberto) {
-            guardado.com_aberto = true;
+            percurso.com_aberto = true;
             return;
         }
         if (abertura != Abertura::mudou) {
@@ -355,38 +356,39 @@ void abrir_para_carregar(int indice) {
             break;
         }
         const bool mesma =
-            fim.pasta >= 0 && mesma_pasta(fim.estado_pasta, guardado.fim.estado_pasta);
+            fim.pasta >= 0 && mesma_pasta(fim.estado_pasta, percurso.fim.estado_pasta);
         largar_caminhada(&fim);
         if (!mesma) {
             break;
         }
-        guardado.fim.existe = fim.existe;
-        guardado.fim.estado = fim.estado;
-        memcpy(guardado.fim.nome, fim.nome, strlen(fim.nome) + 1);
+        percurso.fim.existe = fim.existe;
+        percurso.fim.estado = fim.estado;
+        memcpy(percurso.fim.nome, fim.nome, strlen(fim.nome) + 1);
     }
-    guardado.ilegivel = true;
+    percurso.ilegivel = true;
 }
 
 // The start-up's findings, for the load that follows it.
-Abertura entregar_ao_carregamento(CaminhoGuardado* guardado, FicheiroAberto* ficheiro) {
-    guardado->para_carregar = false;
-    if (guardado->com_aberto) {
-        *ficheiro = guardado->aberto;
-        guardado->com_aberto = false;
+Abertura entregar_ao_carregamento(Percurso* percurso, FicheiroAberto* ficheiro) {
+    percurso->para_carregar = false;
+    if (percurso->com_aberto) {
+        *ficheiro = percurso->aberto;
+        percurso->com_aberto = false;
         return Abertura::aberto;
     }
-    if (guardado->ilegivel) {
+    if (percurso->ilegivel) {
         return Abertura::ilegivel;
     }
-    return guardado->fim.existe ? Abertura::ilegivel : Abertura::ausente;
+    return percurso->fim.existe ? Abertura::ilegivel : Abertura::ausente;
 }
 
 void esquecer_tudo() {
-    for (CaminhoGuardado& guardado : guardados) {
-        esquecer(&guardado);
+    for (Percurso& percurso : percursos) {
+        esquecer(&percurso);
     }
     libertar_pastas();
     dados.julgada = false;
+    dados.ilegivel = false;
     dados.descritor = -1;
     dados.tempos_conhecidos = false;
     revisao_em_curso = RevisaoEmCurso{};
@@ -412,11 +414,10 @@ int abrir_pasta_dados() {
         recusar_alheio(julgamento.passo);
         return 0;
     }
-    // A data folder that cannot be walked stops the first load; nothing past it is known.
+    // A data folder that cannot be walked stops the load at its first file; nothing past it is
+    // known.
     if (caminhado < 0) {
-        guardados[0].julgado = true;
-        guardados[0].ilegivel = true;
-        guardados[0].para_carregar = true;
+        dados.ilegivel = true;
         return 1;
     }
     dados.julgada = true;
@@ -442,16 +443,20 @@ void fechar_pasta_dados() {
 }
 
 Abertura abrir_dados(FicheiroDados ficheiro, FicheiroAberto* aberto) {
-    CaminhoGuardado& guardado = guardados[ficheiro];
-    if (guardado.para_carregar) {
-        return entregar_ao_carregamento(&guardado, aberto);
+    Percurso& percurso = percursos[ficheiro];
+    if (dados.ilegivel) {
+        dados.ilegivel = false;
+        return Abertura::ilegivel;
+    }
+    if (percurso.para_carregar) {
+        return entregar_ao_carregamento(&percurso, aberto);
     }
     for (int tentativa = 0; tentativa < TENTATIVAS; ++tentativa) {
         if (!julgar_de_novo(ficheiro)) {
             return Abertura::ilegivel;
         }
         dados.tempos_conhecidos = false;
-        const Caminhada& fim = guardado.fim;
+        const Caminhada& fim = percurso.fim;
         if (!fim.existe || fim.pasta < 0) {
             return Abertura::ausente;
         }
@@ -489,23 +494,23 @@ int julgar_para_gravar(FicheiroDados ficheiro, Via* via) {
     if (julgado == 0) {
         return 0;
     }
-    const CaminhoGuardado& guardado = guardados[ficheiro];
-    via->pasta = guardado.fim.pasta;
-    via->nome = guardado.fim.nome;
-    via->existe = guardado.fim.existe;
-    via->estado = guardado.fim.estado;
+    const Percurso& percurso = percursos[ficheiro];
+    via->pasta = percurso.fim.pasta;
+    via->nome = percurso.fim.nome;
+    via->existe = percurso.fim.existe;
+    via->estado = percurso.fim.estado;
     return 1;
 }
 
 int pasta_de(FicheiroDados ficheiro) {
-    const CaminhoGuardado& guardado = guardados[ficheiro];
-    return guardado.julgado && !guardado.ilegivel ? guardado.fim.pasta : -1;
+    const Percurso& percurso = percursos[ficheiro];
+    return percurso.julgado && !percurso.ilegivel ? percurso.fim.pasta : -1;
 }
 
 const char* texto_da_pasta(FicheiroDados ficheiro) {
-    const CaminhoGuardado& guardado = guardados[ficheiro];
-    return guardado.fim.pasta == dados.descritor || !guardado.julgado ? PASTA_DADOS
-                                                                      : guardado.texto_pasta;
+    const Percurso& percurso = percursos[ficheiro];
+    return percurso.fim.pasta == dados.descritor || !percurso.julgado ? PASTA_DADOS
+                                                                      : percurso.texto_pasta;
 }
 
 int pasta_de_dados() {
@@ -513,14 +518,14 @@ int pasta_de_dados() {
 }
 
 void notar_renomeado(FicheiroDados ficheiro, const struct stat* renomeado) {
-    CaminhoGuardado& guardado = guardados[ficheiro];
+    Percurso& percurso = percursos[ficheiro];
     // A file that another path is compared with is the one there now: the one it replaced is gone,
     // and its inode may be given to another file.
-    guardado.fim.existe = renomeado != nullptr;
+    percurso.fim.existe = renomeado != nullptr;
     if (renomeado != nullptr) {
-        guardado.fim.estado = *renomeado;
+        percurso.fim.estado = *renomeado;
     }
-    if (guardado.fim.pasta == dados.descritor && dados.descritor >= 0) {
+    if (percurso.fim.pasta == dados.descritor && dados.descritor >= 0) {
         revisao_em_curso.mudada_por_nos = true;
     }
 }
