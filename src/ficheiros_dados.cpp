@@ -283,7 +283,7 @@ void segurar(Ficheiro* ficheiro, const FicheiroAberto& origem) {
 bool nomear_copia(const Ficheiro& ficheiro) {
     const int pasta = pasta_de_dados();
     const bool livre = pasta >= 0 && escolher_nome_livre(pasta, nome_dados(ficheiro.dados),
-                                                         SUFIXO_COPIA, nome_copia) != 0;
+                                                         SUFIXO_COPIA, nome_copia);
     if (pasta < 0 || nome_copia[0] == '\0') {
         snprintf(nome_copia, sizeof nome_copia, "%s%s", nome_dados(ficheiro.dados), SUFIXO_COPIA);
     }
@@ -300,7 +300,7 @@ bool fazer_copia(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
     const Modelo modelo{origem.descritor, origem.estado, false};
     const int pasta = pasta_de_dados();
     const bool feita =
-        copiar_ficheiro(origem.descritor, origem.estado.st_size, &modelo, pasta, nome_copia) != 0;
+        copiar_ficheiro(origem.descritor, origem.estado.st_size, &modelo, pasta, nome_copia);
     notar_copia();
     return feita;
 }
@@ -456,7 +456,7 @@ Presenca olhar_sem_gravar(Ficheiro* ficheiro) {
             return Presenca::ilegivel;
         }
         if (estado.st_nlink > 0 && mesmo_tempo(estado.st_ctim, conhecido.mudanca) &&
-            identidades_iguais(identidade_de(estado), conhecido.identidade) != 0) {
+            identidades_iguais(identidade_de(estado), conhecido.identidade)) {
             return Presenca::o_mesmo;
         }
     }
@@ -472,8 +472,7 @@ Presenca presenca_na_via(const Conhecido& conhecido, const Via& via) {
     if (!via.existe) {
         return Presenca::ausente;
     }
-    return conhecido.visto &&
-                   identidades_iguais(identidade_de(via.estado), conhecido.identidade) != 0
+    return conhecido.visto && identidades_iguais(identidade_de(via.estado), conhecido.identidade)
                ? Presenca::o_mesmo
                : Presenca::outro;
 }
@@ -496,13 +495,13 @@ bool escrever_temporario(Ficheiro* ficheiro, const Via& via) {
     const Modelo modelo{conhecido.descritor, via.estado,
                         conhecido.sem_atributos &&
                             mesmo_tempo(via.estado.st_ctim, conhecido.mudanca)};
-    if (iniciar_substituicao(&gravacao.substituicao, via.pasta, via.nome,
-                             via.existe ? &modelo : nullptr) == 0) {
+    if (!iniciar_substituicao(&gravacao.substituicao, via.pasta, via.nome,
+                              via.existe ? &modelo : nullptr)) {
         avisar_falha_de_abertura(caminho_de(*ficheiro));
         return false;
     }
-    if (escrever_substituicao(&gravacao.substituicao, ficheiro->bytes,
-                              static_cast<size_t>(gravacao.tamanho)) == 0) {
+    if (!escrever_substituicao(&gravacao.substituicao, ficheiro->bytes,
+                               static_cast<size_t>(gravacao.tamanho))) {
         avisar_falha_de_escrita(caminho_de(*ficheiro));
         return false;
     }
@@ -547,7 +546,7 @@ bool preparar_gravacao(Ficheiro* ficheiro) {
     // A file written again is known again only once its bytes are in place.
     conhecido.tamanho = -1;
     Via via{};
-    if (julgar_para_gravar(ficheiro->dados, &via) == 0 || !rever_identidade(&conhecido)) {
+    if (!julgar_para_gravar(ficheiro->dados, &via) || !rever_identidade(&conhecido)) {
         avisar_falha_de_abertura(caminho_de(*ficheiro));
         return false;
     }
@@ -563,7 +562,7 @@ bool preparar_gravacao(Ficheiro* ficheiro) {
 }
 
 bool por_no_disco(Ficheiro* ficheiro) {
-    if (sincronizar_substituicao(&ficheiro->gravacao.substituicao) == 0) {
+    if (!sincronizar_substituicao(&ficheiro->gravacao.substituicao)) {
         avisar_falha_de_escrita(caminho_de(*ficheiro));
         return false;
     }
@@ -609,8 +608,8 @@ bool tornar_duradouro_o_resto() {
         return true;
     }
     int falha = 0;
-    if (sincronizar_existentes(descritores, total, pastas, total_pastas, !pastas_duradouras,
-                               &falha) == 0) {
+    if (!sincronizar_existentes(descritores, total, pastas, total_pastas, !pastas_duradouras,
+                                &falha)) {
         if (falha < total) {
             avisar_falha_de_escrita(caminho_de(*deixados[falha]));
         } else if (falha < total + total_pastas && donos[falha - total] != nullptr) {
@@ -657,7 +656,7 @@ bool renomear_gravacoes() {
         return true;
     }
     FalhaGrupo falha{};
-    const bool concluido = concluir_grupo(ordem, total, &falha) != 0;
+    const bool concluido = concluir_grupo(ordem, total, &falha);
     const Ficheiro* sem_estado = nullptr;
     for (int k = 0; k < total; ++k) {
         Conhecido& conhecido = renomeados[k]->conhecido;
@@ -759,7 +758,7 @@ int guardar_dados() {
         }
     }
     // The data folder's times after the save, read once its files are in place.
-    if (concluir_revisao(gravado) == 0) {
+    if (!concluir_revisao(gravado)) {
         avisar_falha_de_escrita(PASTA_DADOS);
         gravado = false;
     }

@@ -231,7 +231,7 @@ int main() {
     abrir_saida_padrao();
     vigiar_sinais();
     abrir_entrada_padrao();
-    if (abrir_pasta_dados() == 0) {
+    if (!abrir_pasta_dados()) {
         return terminar(1);
     }
     inicializar_plantas();

@@ -1,9 +1,9 @@
 // utils: the day clock, dates written DD/MM/AAAA, and the readers of the user's answers.
 //
-// Every read of standard input goes through the one buffer of consola/fluxos_padrao, so that what one
-// read leaves unread (a newline, the rest of a long line, a second number) is where the next one
-// begins. The number scan is the shared one (texto/numeros), here over standard input and over a
-// date's text.
+// Every read of standard input goes through the one buffer of consola/fluxos_padrao, so that what
+// one read leaves unread (a newline, the rest of a long line, a second number) is where the next
+// one begins. The number scan is the shared one (texto/numeros), here over standard input and over
+// a date's text.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

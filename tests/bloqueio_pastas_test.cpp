@@ -120,7 +120,8 @@ TEST_F(BloqueioPastas, AFolderThatMayNotBeReadCannotBeLocked) {
             Caminhada fim{};
             char passo[CAPACIDADE_CAMINHO];
             const Partida atual{AT_FDCWD, nullptr, ""};
-            if (caminhar(atual, "fechada", Alvo::pasta, &fim, passo) != 0 || fim.pasta < 0) {
+            if (caminhar(atual, "fechada", Alvo::pasta, &fim, passo) != FimCaminhada::chegou ||
+                fim.pasta < 0) {
                 return 2;
             }
             int bloqueada = -1;

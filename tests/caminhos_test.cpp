@@ -35,7 +35,7 @@ constexpr const char* SOB_NOME_LONGO = NOME_LONGO "/x";
 
 // A walk from the working folder, ended: its end, what it returned, and the path it wrote.
 struct Andado {
-    int resultado;
+    FimCaminhada resultado;
     Caminhada fim;
     std::string passo;
 };
@@ -80,11 +80,11 @@ TEST_P(Caminhar, FollowsEveryLinkToTheFolderThatHoldsTheFile) {
     caso.preparar();
     Andado andado = andar(caso.caminho);
     if (caso.pasta == nullptr) {
-        EXPECT_EQ(andado.resultado, -1);
+        EXPECT_EQ(andado.resultado, FimCaminhada::falhou);
         EXPECT_EQ(andado.fim.pasta, -1);
         return;
     }
-    ASSERT_EQ(andado.resultado, 0) << andado.passo;
+    ASSERT_EQ(andado.resultado, FimCaminhada::chegou) << andado.passo;
     EXPECT_EQ(andado.fim.existe, caso.existe);
     EXPECT_EQ(andado.fim.por_ligacoes, caso.por_ligacoes);
     if (caso.ficheiro == nullptr) {
@@ -146,7 +146,7 @@ TEST(Caminhada, TheFolderAtTheEndStaysTheOneWalkedThoughTheWayChanges) {
     fs::create_directory("outra");
     fs::create_symlink("reais/plantas.csv", "data/plantas.csv");
     Andado andado = andar("data/plantas.csv");
-    ASSERT_EQ(andado.resultado, 0);
+    ASSERT_EQ(andado.resultado, FimCaminhada::chegou);
     fs::rename("data", "de_lado");
     fs::create_symlink("outra", "data");
     EXPECT_TRUE(e_a_pasta(andado.fim.pasta, "de_lado/reais"));
@@ -173,7 +173,8 @@ TEST(Caminhada, AWalkFromAFolderHeldLeavesItOpen) {
     for (const char* nome : {"plantas.csv", "regas.csv"}) {
         Caminhada fim{};
         char passo[CAPACIDADE_CAMINHO] = "";
-        EXPECT_EQ(caminhar(partida, nome, Alvo::ficheiro, &fim, passo), 0) << nome;
+        EXPECT_EQ(caminhar(partida, nome, Alvo::ficheiro, &fim, passo), FimCaminhada::chegou)
+            << nome;
         EXPECT_EQ(fim.pasta == dados, std::string(nome) == "plantas.csv") << nome;
         EXPECT_EQ(fim.pasta_aberta, fim.pasta != dados) << nome;
         EXPECT_STREQ(passo, std::string(nome) == "plantas.csv" ? "data" : "data/reais") << nome;
@@ -194,18 +195,18 @@ TEST(Identidade, TellsAFileUnchangedEditedOrReplacedApart) {
     };
     apoio::escrever_ficheiro("a", "um");
     const Identidade antes = identidade("a");
-    EXPECT_EQ(identidades_iguais(antes, identidade("a")), 1);
+    EXPECT_TRUE(identidades_iguais(antes, identidade("a")));
 
     ASSERT_EQ(link("a", "outro_nome"), 0);
-    EXPECT_EQ(mesmo_ficheiro(antes, identidade("outro_nome")), 1);
+    EXPECT_TRUE(mesmo_ficheiro(antes, identidade("outro_nome")));
 
     apoio::escrever_ficheiro("a", "dois e mais");
-    EXPECT_EQ(identidades_iguais(antes, identidade("a")), 0);
-    EXPECT_EQ(mesmo_ficheiro(antes, identidade("a")), 1);
+    EXPECT_FALSE(identidades_iguais(antes, identidade("a")));
+    EXPECT_TRUE(mesmo_ficheiro(antes, identidade("a")));
 
     apoio::escrever_ficheiro("b", "um");
     fs::rename("b", "a");
-    EXPECT_EQ(mesmo_ficheiro(antes, identidade("a")), 0);
+    EXPECT_FALSE(mesmo_ficheiro(antes, identidade("a")));
 }
 
 // Two paths lead to one file when they reach the same inode, or, for a file yet to be created,
@@ -231,8 +232,8 @@ TEST(Destino, TellsWhenTwoPathsLeadToOneFileAlsoOneNotYetCreated) {
           Caso{"em_falta/x", "em_falta/x", 0}}) {
         Andado um = andar(caso.um);
         Andado outro = andar(caso.outro);
-        ASSERT_EQ(um.resultado, 0) << caso.um;
-        ASSERT_EQ(outro.resultado, 0) << caso.outro;
+        ASSERT_EQ(um.resultado, FimCaminhada::chegou) << caso.um;
+        ASSERT_EQ(outro.resultado, FimCaminhada::chegou) << caso.outro;
         EXPECT_EQ(mesmo_destino(um.fim, outro.fim), caso.mesmo) << caso.um << " " << caso.outro;
         largar_caminhada(&um.fim);
         largar_caminhada(&outro.fim);
@@ -271,9 +272,9 @@ TEST_P(ProcurarAlheio, NamesTheFirstStepThatBelongsToAnotherUser) {
     caso.preparar();
     Andado andado = andar(caso.caminho, caso.com_pasta ? Alvo::ficheiro : Alvo::pasta);
     if (caso.alheio == nullptr) {
-        EXPECT_EQ(andado.resultado, 0) << andado.passo;
+        EXPECT_EQ(andado.resultado, FimCaminhada::chegou) << andado.passo;
     } else {
-        EXPECT_EQ(andado.resultado, 1);
+        EXPECT_EQ(andado.resultado, FimCaminhada::alheio);
         EXPECT_EQ(andado.passo, caso.alheio);
         EXPECT_EQ(andado.fim.pasta, -1) << "nothing is held";
     }
@@ -439,10 +440,10 @@ TEST(ProcurarAlheioLongo, APathTooLongToWalkIsRefusedThoughTheKernelFollowsIt) {
     struct stat estado {};
     ASSERT_EQ(stat("data/plantas.csv", &estado), 0) << "the kernel follows it";
     const Andado longo = andar("data/plantas.csv");
-    EXPECT_EQ(longo.resultado, -1);
+    EXPECT_EQ(longo.resultado, FimCaminhada::falhou);
     EXPECT_EQ(longo.passo, "data/plantas.csv");
     Andado dados = andar("data", Alvo::pasta);
-    EXPECT_EQ(dados.resultado, 0);
+    EXPECT_EQ(dados.resultado, FimCaminhada::chegou);
     largar_caminhada(&dados.fim);
 }
 
@@ -454,7 +455,7 @@ TEST(ProcurarAlheioInacabado, AWalkThatCannotBeFinishedCannotBeChecked) {
         const char* nome;
         void (*preparar)();
         const char* caminho;
-        int resultado;
+        FimCaminhada resultado;
     };
     const Caso casos[] = {
         {"links that loop",
@@ -462,16 +463,17 @@ TEST(ProcurarAlheioInacabado, AWalkThatCannotBeFinishedCannotBeChecked) {
              fs::create_symlink("b.csv", "data/plantas.csv");
              fs::create_symlink("plantas.csv", "data/b.csv");
          },
-         "data/plantas.csv", -1},
-        {"a name too long to look at", [] {}, DADOS_LONGO, -1},
-        {"a folder too long to look at", [] {}, PASTA_LONGA, -1},
+         "data/plantas.csv", FimCaminhada::falhou},
+        {"a name too long to look at", [] {}, DADOS_LONGO, FimCaminhada::falhou},
+        {"a folder too long to look at", [] {}, PASTA_LONGA, FimCaminhada::falhou},
         {"a file in the place of the data folder",
          [] {
              fs::remove_all("data");
              apoio::escrever_ficheiro("data", "");
          },
-         "data/plantas.csv", 0},
-        {"nothing at the data folder", [] { fs::remove_all("data"); }, "data/plantas.csv", 0},
+         "data/plantas.csv", FimCaminhada::chegou},
+        {"nothing at the data folder", [] { fs::remove_all("data"); }, "data/plantas.csv",
+         FimCaminhada::chegou},
     };
     for (const Caso& caso : casos) {
         SCOPED_TRACE(caso.nome);
@@ -480,7 +482,7 @@ TEST(ProcurarAlheioInacabado, AWalkThatCannotBeFinishedCannotBeChecked) {
         caso.preparar();
         Andado andado = andar(caso.caminho);
         EXPECT_EQ(andado.resultado, caso.resultado) << andado.passo;
-        if (caso.resultado < 0) {
+        if (caso.resultado == FimCaminhada::falhou) {
             EXPECT_EQ(andado.passo, caso.caminho);
         }
         largar_caminhada(&andado.fim);
@@ -494,23 +496,23 @@ TEST(Caminhada, AFolderOrFileThatCannotBeLookedAtIsNoAbsence) {
     fs::create_directory("data");
     apoio::escrever_ficheiro("data/plantas.csv", "");
     Andado ficheiro = andar("data/plantas.csv");
-    ASSERT_EQ(ficheiro.resultado, 0);
+    ASSERT_EQ(ficheiro.resultado, FimCaminhada::chegou);
     EXPECT_TRUE(ficheiro.fim.existe);
     EXPECT_TRUE(S_ISREG(ficheiro.fim.estado.st_mode));
     largar_caminhada(&ficheiro.fim);
     Andado dados = andar("data", Alvo::pasta);
-    ASSERT_EQ(dados.resultado, 0);
+    ASSERT_EQ(dados.resultado, FimCaminhada::chegou);
     EXPECT_TRUE(S_ISDIR(dados.fim.estado.st_mode));
     largar_caminhada(&dados.fim);
     for (const char* ausente : {"em_falta/x", "data/plantas.csv/x"}) {
         const Andado nada = andar(ausente);
-        EXPECT_EQ(nada.resultado, 0) << ausente;
+        EXPECT_EQ(nada.resultado, FimCaminhada::chegou) << ausente;
         EXPECT_EQ(nada.fim.pasta, -1) << ausente;
         EXPECT_FALSE(nada.fim.existe) << ausente;
     }
-    EXPECT_EQ(andar(DADOS_LONGO).resultado, -1);
-    EXPECT_EQ(andar(SOB_NOME_LONGO).resultado, -1);
-    EXPECT_EQ(andar(DADOS_LONGO, Alvo::pasta).resultado, -1);
+    EXPECT_EQ(andar(DADOS_LONGO).resultado, FimCaminhada::falhou);
+    EXPECT_EQ(andar(SOB_NOME_LONGO).resultado, FimCaminhada::falhou);
+    EXPECT_EQ(andar(DADOS_LONGO, Alvo::pasta).resultado, FimCaminhada::falhou);
 }
 
 } // namespace

@@ -232,10 +232,10 @@ TEST_F(PastaDados, ANewFolderOnTheWayIsLockedOrRefused) {
     fs::create_symlink("../ocupada/tarefas.csv", "data/tarefas.csv");
     rever_pasta_dados();
     Via via{};
-    EXPECT_EQ(julgar_para_gravar(FICHEIRO_REGAS, &via), 1);
+    EXPECT_TRUE(julgar_para_gravar(FICHEIRO_REGAS, &via));
     EXPECT_EQ(via.pasta, pasta_de(FICHEIRO_REGAS));
     EXPECT_STREQ(texto_da_pasta(FICHEIRO_REGAS), "data/../livre");
-    EXPECT_EQ(julgar_para_gravar(FICHEIRO_TAREFAS, &via), 0);
+    EXPECT_FALSE(julgar_para_gravar(FICHEIRO_TAREFAS, &via));
     close(outro);
     const int livre = open("livre", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_NE(flock(livre, LOCK_EX | LOCK_NB), 0) << "the new folder is held";
@@ -254,14 +254,14 @@ TEST_F(PastaDados, ASaveEndsInTheFolderItJudgedAndTheNextJudgesTheWayAgain) {
     ASSERT_EQ(apoio::capturar(abrir_pasta_dados), apoio::sucesso(""));
     rever_pasta_dados();
     Via via{};
-    ASSERT_EQ(julgar_para_gravar(FICHEIRO_REGAS, &via), 1);
+    ASSERT_TRUE(julgar_para_gravar(FICHEIRO_REGAS, &via));
     fs::rename("data", "de_lado");
     fs::create_symlink("outra", "data");
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, via.pasta, via.nome, nullptr), 1);
-    ASSERT_EQ(escrever_substituicao(&substituicao, "novo\n", 5), 1);
-    ASSERT_EQ(sincronizar_substituicao(&substituicao), 1);
-    ASSERT_EQ(concluir_substituicao(&substituicao), 1);
+    ASSERT_TRUE(iniciar_substituicao(&substituicao, via.pasta, via.nome, nullptr));
+    ASSERT_TRUE(escrever_substituicao(&substituicao, "novo\n", 5));
+    ASSERT_TRUE(sincronizar_substituicao(&substituicao));
+    ASSERT_TRUE(concluir_substituicao(&substituicao));
     abandonar_substituicao(&substituicao);
     concluir_revisao(true);
     EXPECT_EQ(apoio::conteudo_da_pasta("de_lado"),
@@ -272,15 +272,15 @@ TEST_F(PastaDados, ASaveEndsInTheFolderItJudgedAndTheNextJudgesTheWayAgain) {
     const int outro = open("outra", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int tomado = flock(outro, LOCK_EX | LOCK_NB);
     const Revisao revisao = rever_pasta_dados();
-    const int julgado = julgar_para_gravar(FICHEIRO_REGAS, &via);
+    const bool julgado = julgar_para_gravar(FICHEIRO_REGAS, &via);
     concluir_revisao(false);
     close(outro);
     ASSERT_EQ(tomado, 0);
     EXPECT_EQ(revisao, Revisao::outra);
-    EXPECT_EQ(julgado, 0);
+    EXPECT_FALSE(julgado);
 
     rever_pasta_dados();
-    ASSERT_EQ(julgar_para_gravar(FICHEIRO_REGAS, &via), 1);
+    ASSERT_TRUE(julgar_para_gravar(FICHEIRO_REGAS, &via));
     EXPECT_EQ(via.pasta, pasta_de_dados());
     EXPECT_FALSE(via.existe);
     struct stat estado {};

@@ -52,10 +52,9 @@ class Substituicoes : public testing::Test {
         Substituicao substituicao;
         const Modelo modelo{modelo_aberto, estado, false};
         const bool feito =
-            iniciar_substituicao(&substituicao, pasta, nome, existe ? &modelo : nullptr) != 0 &&
-            escrever_substituicao(&substituicao, bytes.data(), bytes.size()) != 0 &&
-            sincronizar_substituicao(&substituicao) != 0 &&
-            concluir_substituicao(&substituicao) != 0;
+            iniciar_substituicao(&substituicao, pasta, nome, existe ? &modelo : nullptr) &&
+            escrever_substituicao(&substituicao, bytes.data(), bytes.size()) &&
+            sincronizar_substituicao(&substituicao) && concluir_substituicao(&substituicao);
         abandonar_substituicao(&substituicao);
         if (modelo_aberto >= 0) {
             close(modelo_aberto);
@@ -100,7 +99,7 @@ TEST_F(Substituicoes, AFreeNameIsTheFirstOfTheSeriesWhereNothingLies) {
         char nome[CAPACIDADE_NOME];
         // A "no such file" left over from an earlier call must not pass for the answer.
         errno = ENOENT;
-        EXPECT_EQ(escolher_nome_livre(*serie, "f", ".bak", nome), 1) << caso.nome;
+        EXPECT_TRUE(escolher_nome_livre(*serie, "f", ".bak", nome)) << caso.nome;
         EXPECT_STREQ(nome, caso.livre) << caso.nome;
     }
 }
@@ -112,7 +111,7 @@ TEST_F(Substituicoes, WhenEveryNameOfTheSeriesIsTakenTheFirstIsNamed) {
     }
     const PastaAberta atual(".");
     char nome[CAPACIDADE_NOME];
-    EXPECT_EQ(escolher_nome_livre(*atual, "f", ".bak", nome), 0);
+    EXPECT_FALSE(escolher_nome_livre(*atual, "f", ".bak", nome));
     EXPECT_EQ(errno, EEXIST);
     EXPECT_STREQ(nome, "f.bak");
 }
@@ -128,19 +127,18 @@ TEST_F(Substituicoes, ANameThatCannotBeLookedAtStopsTheSearch) {
     const PastaAberta atual(".");
     struct Caso {
         const char* base;
-        int resultado;
-        int erro; // when the result is 0
+        bool livre;
+        int erro; // when none is
         const char* nome;
     };
     for (const Caso& caso :
-         {Caso{"laco/f", 0, ELOOP, "laco/f.bak"}, Caso{"ficheiro/f", 1, 0, "ficheiro/f.bak"},
-          Caso{"sem_pasta/f", 1, 0, "sem_pasta/f.bak"},
-          Caso{longo.c_str(), 0, ENAMETOOLONG, nullptr}}) {
+         {Caso{"laco/f", false, ELOOP, "laco/f.bak"}, Caso{"ficheiro/f", true, 0, "ficheiro/f.bak"},
+          Caso{"sem_pasta/f", true, 0, "sem_pasta/f.bak"},
+          Caso{longo.c_str(), false, ENAMETOOLONG, nullptr}}) {
         char nome[CAPACIDADE_NOME] = "";
         errno = 0;
-        EXPECT_EQ(escolher_nome_livre(*atual, caso.base, ".bak", nome), caso.resultado)
-            << caso.base;
-        if (caso.resultado == 0) {
+        EXPECT_EQ(escolher_nome_livre(*atual, caso.base, ".bak", nome), caso.livre) << caso.base;
+        if (!caso.livre) {
             EXPECT_EQ(errno, caso.erro) << caso.base;
         }
         if (caso.nome != nullptr) {
@@ -169,18 +167,18 @@ TEST_F(Substituicoes, TheIdentityNotedIsTheOneTheFinalFileShows) {
     apoio::escrever_ficheiro("f", "antigo");
     const PastaAberta atual(".");
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, *atual, "f", nullptr), 1);
-    ASSERT_EQ(escrever_substituicao(&substituicao, "novo", 4), 1);
-    ASSERT_EQ(sincronizar_substituicao(&substituicao), 1);
+    ASSERT_TRUE(iniciar_substituicao(&substituicao, *atual, "f", nullptr));
+    ASSERT_TRUE(escrever_substituicao(&substituicao, "novo", 4));
+    ASSERT_TRUE(sincronizar_substituicao(&substituicao));
     EXPECT_FALSE(substituicao.renomeada);
     EXPECT_EQ(tomar_descritor(&substituicao), -1) << "nothing in place yet";
-    ASSERT_EQ(concluir_substituicao(&substituicao), 1);
+    ASSERT_TRUE(concluir_substituicao(&substituicao));
     EXPECT_TRUE(substituicao.renomeada);
     EXPECT_FALSE(substituicao.duradoura);
     ASSERT_TRUE(substituicao.com_estado);
     struct stat estado {};
     ASSERT_EQ(stat("f", &estado), 0);
-    EXPECT_EQ(identidades_iguais(substituicao.identidade, identidade_de(estado)), 1);
+    EXPECT_TRUE(identidades_iguais(substituicao.identidade, identidade_de(estado)));
     EXPECT_EQ(substituicao.estado.st_ctim.tv_sec, estado.st_ctim.tv_sec);
     EXPECT_EQ(substituicao.estado.st_ctim.tv_nsec, estado.st_ctim.tv_nsec);
     const int descritor = tomar_descritor(&substituicao);
@@ -197,8 +195,8 @@ TEST_F(Substituicoes, AnAbandonedReplacementLeavesNothingBehind) {
     const auto antes = apoio::conteudo_da_pasta(".");
     const PastaAberta atual(".");
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, *atual, "f", nullptr), 1);
-    ASSERT_EQ(escrever_substituicao(&substituicao, "novo", 4), 1);
+    ASSERT_TRUE(iniciar_substituicao(&substituicao, *atual, "f", nullptr));
+    ASSERT_TRUE(escrever_substituicao(&substituicao, "novo", 4));
     abandonar_substituicao(&substituicao);
     abandonar_substituicao(&substituicao);
     EXPECT_EQ(apoio::conteudo_da_pasta("."), antes);
@@ -262,13 +260,13 @@ TEST_F(Substituicoes, AGroupStopsAtTheRenameThatFailsAndSaysWhich) {
     Substituicao substituicoes[3];
     Substituicao* ordem[3];
     for (int i = 0; i < 3; ++i) {
-        ASSERT_EQ(iniciar_substituicao(&substituicoes[i], pastas[i], nomes[i], nullptr), 1);
-        ASSERT_EQ(escrever_substituicao(&substituicoes[i], "novo", 4), 1);
-        ASSERT_EQ(sincronizar_substituicao(&substituicoes[i]), 1);
+        ASSERT_TRUE(iniciar_substituicao(&substituicoes[i], pastas[i], nomes[i], nullptr));
+        ASSERT_TRUE(escrever_substituicao(&substituicoes[i], "novo", 4));
+        ASSERT_TRUE(sincronizar_substituicao(&substituicoes[i]));
         ordem[i] = &substituicoes[i];
     }
     FalhaGrupo falha{};
-    EXPECT_EQ(concluir_grupo(ordem, 3, &falha), 0);
+    EXPECT_FALSE(concluir_grupo(ordem, 3, &falha));
     EXPECT_EQ(falha.posicao, 1);
     EXPECT_FALSE(falha.pasta);
     // The folder of the first was synced before the rename into another folder was tried.
@@ -337,10 +335,10 @@ TEST_F(Substituicoes, ACopyIsWholeAndTakesItsModelsBits) {
     ASSERT_EQ(fstat(origem, &estado), 0);
     const Modelo modelo{origem, estado, false};
     const PastaAberta atual(".");
-    EXPECT_EQ(copiar_ficheiro(origem, estado.st_size, &modelo, *atual, "copia"), 1);
+    EXPECT_TRUE(copiar_ficheiro(origem, estado.st_size, &modelo, *atual, "copia"));
     EXPECT_EQ(apoio::ler_ficheiro("copia"), grande);
     EXPECT_EQ(modo_de("copia"), 0640u);
-    EXPECT_EQ(copiar_ficheiro(origem, estado.st_size, &modelo, -1, "copia"), 0);
+    EXPECT_FALSE(copiar_ficheiro(origem, estado.st_size, &modelo, -1, "copia"));
     close(origem);
     EXPECT_EQ(apoio::conteudo_da_pasta(".").size(), 2u);
 }
@@ -355,7 +353,7 @@ TEST_F(Substituicoes, ACopyTakesTheSizeTheFileHadWhenOpened) {
     apoio::acrescentar("original", std::string(100000, 'x'));
     const Modelo modelo{origem, estado, false};
     const PastaAberta atual(".");
-    EXPECT_EQ(copiar_ficheiro(origem, estado.st_size, &modelo, *atual, "copia"), 1);
+    EXPECT_TRUE(copiar_ficheiro(origem, estado.st_size, &modelo, *atual, "copia"));
     close(origem);
     EXPECT_EQ(apoio::ler_ficheiro("copia"), antes);
 }
@@ -370,7 +368,7 @@ TEST_F(Substituicoes, ACopyNeverReplacesAFileAtItsName) {
     EXPECT_EQ(fstat(origem, &estado), 0);
     const Modelo modelo{origem, estado, false};
     const PastaAberta atual(".");
-    EXPECT_EQ(copiar_ficheiro(origem, estado.st_size, &modelo, *atual, "copia"), 0);
+    EXPECT_FALSE(copiar_ficheiro(origem, estado.st_size, &modelo, *atual, "copia"));
     close(origem);
     EXPECT_EQ(
         apoio::conteudo_da_pasta("."),
@@ -389,7 +387,7 @@ TEST_F(Substituicoes, ACopyWhoseReadFailsStopsAndLeavesNothing) {
     const Modelo modelo{original, estado, false};
     // A copy that tried again for ever would hang: the alarm ends the test instead.
     alarm(30);
-    EXPECT_EQ(copiar_ficheiro(origem, estado.st_size, &modelo, origem, "copia"), 0);
+    EXPECT_FALSE(copiar_ficheiro(origem, estado.st_size, &modelo, origem, "copia"));
     alarm(0);
     close(origem);
     close(original);
@@ -411,14 +409,14 @@ TEST_F(Substituicoes, AModelWhoseAttributesCannotBeReadFailsTheReplacementAndThe
     const Modelo modelo{so_caminho, estado, false};
     const PastaAberta atual(".");
     Substituicao substituicao;
-    EXPECT_EQ(iniciar_substituicao(&substituicao, *atual, "f", &modelo), 1);
-    EXPECT_EQ(escrever_substituicao(&substituicao, "", 0), 0);
-    EXPECT_EQ(escrever_substituicao(&substituicao, "novo", 4), 0);
-    EXPECT_EQ(sincronizar_substituicao(&substituicao), 0);
-    EXPECT_EQ(concluir_substituicao(&substituicao), 0);
+    EXPECT_TRUE(iniciar_substituicao(&substituicao, *atual, "f", &modelo));
+    EXPECT_FALSE(escrever_substituicao(&substituicao, "", 0));
+    EXPECT_FALSE(escrever_substituicao(&substituicao, "novo", 4));
+    EXPECT_FALSE(sincronizar_substituicao(&substituicao));
+    EXPECT_FALSE(concluir_substituicao(&substituicao));
     abandonar_substituicao(&substituicao);
     const int origem = open("f", O_RDONLY | O_CLOEXEC);
-    EXPECT_EQ(copiar_ficheiro(origem, estado.st_size, &modelo, *atual, "copia"), 0);
+    EXPECT_FALSE(copiar_ficheiro(origem, estado.st_size, &modelo, *atual, "copia"));
     close(origem);
     close(so_caminho);
     EXPECT_EQ(apoio::conteudo_da_pasta("."), (std::map<std::string, std::string>{{"f", "antigo"}}));
@@ -435,10 +433,10 @@ TEST_F(Substituicoes, SyncingWhatExistsNamesWhatCouldNotBeSynced) {
     const int ficheiros[] = {x, so_caminho};
     const int pastas[] = {*a, so_caminho};
     int falha = -1;
-    EXPECT_EQ(sincronizar_existentes(ficheiros, 1, pastas, 1, true, &falha), 1);
-    EXPECT_EQ(sincronizar_existentes(ficheiros, 2, pastas, 1, true, &falha), 0);
+    EXPECT_TRUE(sincronizar_existentes(ficheiros, 1, pastas, 1, true, &falha));
+    EXPECT_FALSE(sincronizar_existentes(ficheiros, 2, pastas, 1, true, &falha));
     EXPECT_EQ(falha, 1);
-    EXPECT_EQ(sincronizar_existentes(ficheiros, 1, pastas, 2, false, &falha), 0);
+    EXPECT_FALSE(sincronizar_existentes(ficheiros, 1, pastas, 2, false, &falha));
     EXPECT_EQ(falha, 2);
     close(x);
     close(so_caminho);
@@ -512,26 +510,26 @@ TEST_F(Substituicoes, EveryCallLandsInTheFolderHeldThoughItIsMovedAndReplacedByA
     Substituicao f;
     Substituicao g;
     Substituicao largada;
-    ASSERT_EQ(iniciar_substituicao(&f, *data, "f", nullptr), 1);
+    ASSERT_TRUE(iniciar_substituicao(&f, *data, "f", nullptr));
     mudar_caminho();
-    ASSERT_EQ(iniciar_substituicao(&g, *data, "g", nullptr), 1);
+    ASSERT_TRUE(iniciar_substituicao(&g, *data, "g", nullptr));
     mudar_caminho();
-    ASSERT_EQ(iniciar_substituicao(&largada, *data, "h", nullptr), 1);
+    ASSERT_TRUE(iniciar_substituicao(&largada, *data, "h", nullptr));
     mudar_caminho();
-    ASSERT_EQ(escrever_substituicao(&f, "novo f", 6), 1);
+    ASSERT_TRUE(escrever_substituicao(&f, "novo f", 6));
     mudar_caminho();
-    ASSERT_EQ(escrever_substituicao(&g, "novo g", 6), 1);
+    ASSERT_TRUE(escrever_substituicao(&g, "novo g", 6));
     mudar_caminho();
     abandonar_substituicao(&largada);
     mudar_caminho();
-    ASSERT_EQ(sincronizar_substituicao(&f), 1);
-    ASSERT_EQ(sincronizar_substituicao(&g), 1);
+    ASSERT_TRUE(sincronizar_substituicao(&f));
+    ASSERT_TRUE(sincronizar_substituicao(&g));
     mudar_caminho();
-    ASSERT_EQ(concluir_substituicao(&g), 1);
+    ASSERT_TRUE(concluir_substituicao(&g));
     mudar_caminho();
     Substituicao* const ordem[] = {&f};
     FalhaGrupo falha{};
-    ASSERT_EQ(concluir_grupo(ordem, 1, &falha), 1);
+    ASSERT_TRUE(concluir_grupo(ordem, 1, &falha));
     EXPECT_TRUE(f.duradoura);
     mudar_caminho();
     abandonar_substituicao(&f);

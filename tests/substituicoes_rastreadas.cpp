@@ -30,15 +30,15 @@ int pastas[2];
 bool substituir_em_grupo() {
     Substituicao* ordem[TOTAL];
     for (int i = 0; i < TOTAL; ++i) {
-        if (iniciar_substituicao(&substituicoes[i], pastas[PASTAS[i]], NOMES[i], nullptr) == 0 ||
-            escrever_substituicao(&substituicoes[i], NOMES[i], strlen(NOMES[i])) == 0 ||
-            sincronizar_substituicao(&substituicoes[i]) == 0) {
+        if (!iniciar_substituicao(&substituicoes[i], pastas[PASTAS[i]], NOMES[i], nullptr) ||
+            !escrever_substituicao(&substituicoes[i], NOMES[i], strlen(NOMES[i])) ||
+            !sincronizar_substituicao(&substituicoes[i])) {
             return false;
         }
         ordem[i] = &substituicoes[i];
     }
     FalhaGrupo falha{};
-    if (concluir_grupo(ordem, TOTAL, &falha) == 0) {
+    if (!concluir_grupo(ordem, TOTAL, &falha)) {
         return false;
     }
     return std::all_of(std::begin(substituicoes), std::end(substituicoes),
@@ -53,7 +53,7 @@ bool sincronizar_o_que_existe() {
                              open("ligacao", O_RDONLY | O_CLOEXEC)};
     int falha = 0;
     return ficheiros[0] >= 0 && ficheiros[1] >= 0 &&
-           sincronizar_existentes(ficheiros, 2, pastas, 2, true, &falha) != 0;
+           sincronizar_existentes(ficheiros, 2, pastas, 2, true, &falha);
 }
 
 } // namespace

@@ -98,7 +98,7 @@ bool mesma_pasta(const struct stat& a, const struct stat& b) {
 
 // The walk of a data path from the data folder, as its own walk reached it. Nothing there when
 // there is no data folder.
-int caminhar_ficheiro(int indice, Caminhada* fim, char* passo) {
+FimCaminhada caminhar_ficheiro(int indice, Caminhada* fim, char* passo) {
     if (dados.descritor < 0) {
         fim->pasta = -1;
         fim->pasta_aberta = false;
@@ -106,7 +106,7 @@ int caminhar_ficheiro(int indice, Caminhada* fim, char* passo) {
         fim->por_ligacoes = false;
         memcpy(fim->nome, nome_em_dados(indice), strlen(nome_em_dados(indice)) + 1);
         passo[0] = '\0';
-        return 0;
+        return FimCaminhada::chegou;
     }
     const Partida partida{dados.descritor, &dados.estado, dados.texto};
     return caminhar(partida, nome_em_dados(indice), Alvo::ficheiro, fim, passo);
@@ -146,7 +146,7 @@ Bloqueio prender(Caminhada* fim) {
 // Two data paths that are one file would have each save of one table replace the other's,
 // also when that file is yet to be created.
 bool repetido(const Caminhada& este, const Percurso& outro) {
-    return outro.julgado && !outro.ilegivel && mesmo_destino(este, outro.fim) != 0;
+    return outro.julgado && !outro.ilegivel && mesmo_destino(este, outro.fim);
 }
 
 // The save's form of that rule: another path whose way could not be walked may lead here as well
@@ -193,12 +193,13 @@ bool tomar_pasta_de_dados(Caminhada* pasta, const char* texto) {
 bool julgar_de_novo(int indice) {
     Caminhada& pasta = julgamento.pasta;
     const Partida atual{AT_FDCWD, nullptr, ""};
-    if (caminhar(atual, PASTA_DADOS, Alvo::pasta, &pasta, julgamento.passo) != 0 ||
+    if (caminhar(atual, PASTA_DADOS, Alvo::pasta, &pasta, julgamento.passo) !=
+            FimCaminhada::chegou ||
         !tomar_pasta_de_dados(&pasta, julgamento.passo)) {
         return false;
     }
     Caminhada& fim = julgamento.ficheiro;
-    if (caminhar_ficheiro(indice, &fim, julgamento.texto_pasta) != 0) {
+    if (caminhar_ficheiro(indice, &fim, julgamento.texto_pasta) != FimCaminhada::chegou) {
         return false;
     }
     // Nothing there yet is no refusal: the save creates the file.
@@ -214,33 +215,40 @@ bool julgar_de_novo(int indice) {
     return true;
 }
 
+// What one look at a data file's name in the data folder found.
+enum class Nome {
+    aceite,   // the way may be used: the look found nothing there, or a regular file of ours
+    recusado, // it may not
+    ligacao,  // a symbolic link lies there: the path must be walked
+};
+
 // The way of a plain name in the data folder, found by this save as the run holds it: one look at
-// the name judges it. -1 when it is a link, which must be walked.
-int julgar_nome(int indice) {
+// the name checks it.
+Nome julgar_nome(int indice) {
     Percurso& percurso = percursos[indice];
     struct stat estado {};
     const int olhado = sem_interrupcoes([&] {
         return fstatat(dados.descritor, nome_em_dados(indice), &estado, AT_SYMLINK_NOFOLLOW);
     });
     if (olhado != 0 && !e_ausencia(errno)) {
-        return 0;
+        return Nome::recusado;
     }
     const bool existe = olhado == 0;
     if (existe && S_ISLNK(estado.st_mode)) {
-        return -1;
+        return Nome::ligacao;
     }
     if (existe && (!S_ISREG(estado.st_mode) || de_outro_utilizador(estado))) {
-        return 0;
+        return Nome::recusado;
     }
     Caminhada fim = percurso.fim;
     fim.existe = existe;
     fim.estado = estado;
     if (repetido_com_outro(indice, fim)) {
-        return 0;
+        return Nome::recusado;
     }
     percurso.fim.existe = existe;
     percurso.fim.estado = estado;
-    return 1;
+    return Nome::aceite;
 }
 
 bool nome_simples(int indice) {
@@ -294,11 +302,11 @@ bool bloquear(Caminhada* fim, const char* texto) {
 bool recusar_alheios() {
     for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
         Percurso& percurso = percursos[i];
-        const int caminhado = caminhar_ficheiro(i, &percurso.fim, percurso.texto_pasta);
+        const FimCaminhada caminhado = caminhar_ficheiro(i, &percurso.fim, percurso.texto_pasta);
         percurso.julgado = true;
         percurso.para_carregar = true;
-        percurso.ilegivel = caminhado < 0;
-        if (caminhado > 0) {
+        percurso.ilegivel = caminhado == FimCaminhada::falhou;
+        if (caminhado == FimCaminhada::alheio) {
             percurso.julgado = false;
             return recusar_alheio(percurso.texto_pasta);
         }
@@ -352,7 +360,7 @@ void abrir_para_carregar(int indice) {
             break;
         }
         Caminhada& fim = julgamento.ficheiro;
-        if (caminhar_ficheiro(indice, &fim, julgamento.texto_pasta) != 0) {
+        if (caminhar_ficheiro(indice, &fim, julgamento.texto_pasta) != FimCaminhada::chegou) {
             break;
         }
         const bool mesma =
@@ -405,20 +413,20 @@ const char* nome_dados(FicheiroDados ficheiro) {
     return nome_em_dados(ficheiro);
 }
 
-int abrir_pasta_dados() {
+bool abrir_pasta_dados() {
     esquecer_tudo();
     Caminhada& pasta = julgamento.pasta;
     const Partida atual{AT_FDCWD, nullptr, ""};
-    const int caminhado = caminhar(atual, PASTA_DADOS, Alvo::pasta, &pasta, julgamento.passo);
-    if (caminhado > 0) {
-        recusar_alheio(julgamento.passo);
-        return 0;
+    const FimCaminhada caminhado =
+        caminhar(atual, PASTA_DADOS, Alvo::pasta, &pasta, julgamento.passo);
+    if (caminhado == FimCaminhada::alheio) {
+        return recusar_alheio(julgamento.passo);
     }
     // A data folder that cannot be walked stops the load at its first file; nothing past it is
     // known.
-    if (caminhado < 0) {
+    if (caminhado == FimCaminhada::falhou) {
         dados.ilegivel = true;
-        return 1;
+        return true;
     }
     dados.julgada = true;
     dados.descritor = pasta.pasta;
@@ -428,14 +436,14 @@ int abrir_pasta_dados() {
         // The data folder's descriptor, unless its lock holds it now.
         largar_caminhada(&pasta);
         fechar_pasta_dados();
-        return 0;
+        return false;
     }
     for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
         abrir_para_carregar(i);
     }
     // Every name was looked at after the folder's times were read.
     dados.tempos_conhecidos = dados.descritor >= 0;
-    return 1;
+    return true;
 }
 
 void fechar_pasta_dados() {
@@ -479,27 +487,27 @@ bool sem_olhar(FicheiroDados ficheiro) {
     return revisao_em_curso.revisao == Revisao::intacta && nome_simples(ficheiro);
 }
 
-int julgar_para_gravar(FicheiroDados ficheiro, Via* via) {
+bool julgar_para_gravar(FicheiroDados ficheiro, Via* via) {
     const RevisaoEmCurso& revisao = revisao_em_curso;
     if (revisao.revisao == Revisao::falhou) {
-        return 0;
+        return false;
     }
-    int julgado = -1;
+    Nome nome = Nome::ligacao;
     if (revisao.revisao != Revisao::outra && nome_simples(ficheiro)) {
-        julgado = julgar_nome(ficheiro);
+        nome = julgar_nome(ficheiro);
     }
-    if (julgado < 0) {
-        julgado = julgar_de_novo(ficheiro) ? 1 : 0;
+    if (nome == Nome::ligacao) {
+        nome = julgar_de_novo(ficheiro) ? Nome::aceite : Nome::recusado;
     }
-    if (julgado == 0) {
-        return 0;
+    if (nome == Nome::recusado) {
+        return false;
     }
     const Percurso& percurso = percursos[ficheiro];
     via->pasta = percurso.fim.pasta;
     via->nome = percurso.fim.nome;
     via->existe = percurso.fim.existe;
     via->estado = percurso.fim.estado;
-    return 1;
+    return true;
 }
 
 int pasta_de(FicheiroDados ficheiro) {
@@ -535,11 +543,11 @@ void notar_copia() {
     dados.tempos_conhecidos = false;
 }
 
-int concluir_revisao(bool completa) {
+bool concluir_revisao(bool completa) {
     const RevisaoEmCurso& revisao = revisao_em_curso;
     if (!completa || dados.descritor < 0) {
         dados.tempos_conhecidos = false;
-        return 1;
+        return true;
     }
     if (revisao.mudada_por_nos) {
         // A folder's times after its last change are known only once read: a change a moment
@@ -547,7 +555,7 @@ int concluir_revisao(bool completa) {
         struct stat estado {};
         dados.tempos_conhecidos = fstat(dados.descritor, &estado) == 0;
         if (!dados.tempos_conhecidos) {
-            return 0;
+            return false;
         }
         dados.estado.st_mtim = estado.st_mtim;
         dados.estado.st_ctim = estado.st_ctim;
@@ -556,5 +564,5 @@ int concluir_revisao(bool completa) {
         dados.estado.st_ctim = revisao.visto.st_ctim;
         dados.tempos_conhecidos = true;
     }
-    return 1;
+    return true;
 }

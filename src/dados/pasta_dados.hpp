@@ -28,12 +28,12 @@ const char* nome_dados(FicheiroDados ficheiro);
 // file, the folder a data file lives in or a data file that belongs to another user (not root);
 // locks the data folder and the folder of each data file at the end of its links, held until
 // fechar_pasta_dados; refuses two data paths that are one file; and opens each data file found,
-// for its load. Returns 1, or 0 with a message when the program must not go on (then nothing is
+// for its load. True, or false with a message when the program must not go on (then nothing is
 // held). A missing data folder is no refusal: there is nothing to lock, and every save will fail.
 // A data path whose way cannot be walked (an error other than finding nothing) is no refusal here
 // either: the rules pass it over, and its load fails where it would begin; when that is the data
 // folder's, the first data path fails so, and nothing else is walked or locked.
-int abrir_pasta_dados();
+bool abrir_pasta_dados();
 
 // Gives up what abrir_pasta_dados and the judgements since took.
 void fechar_pasta_dados();
@@ -78,13 +78,13 @@ struct Via {
 // Before a save reads, copies or writes anything of this data file: judges its way by the rules of
 // abrir_pasta_dados, and writes into *via the folder and the name that every later call of the
 // save uses. With the data folder found as the run holds it and the file a name in it, that is one
-// look at the file; otherwise the path is walked again from the working folder. 1 when the save may
-// go on; 0, without a message, when the way now leads to something that is not a regular file
-// (nothing there is no refusal), to the file another data path last led to, into a folder that
+// look at the file; otherwise the path is walked again from the working folder. True when the save
+// may go on; false, without a message, when the way now leads to something that is not a regular
+// file (nothing there is no refusal), to the file another data path last led to, into a folder that
 // another running program holds or that cannot be locked, or through anything of another user's,
 // or when a step of it cannot be looked at. A new folder reached so that can be locked is locked,
 // and held until fechar_pasta_dados.
-int julgar_para_gravar(FicheiroDados ficheiro, Via* via);
+bool julgar_para_gravar(FicheiroDados ficheiro, Via* via);
 
 // The folder a data file lived in at its last judgement (-1: none), and that folder's path as the
 // messages name it ("data", "data/../sincronizada").
@@ -104,6 +104,6 @@ void notar_copia();
 // Ends the save that rever_pasta_dados began. When it ended whole, having looked at every data
 // file or kept it by its descriptor, the data folder's times are what the next save compares
 // with: read again now (fstat of the folder held) when the save changed its names, else those
-// its first look found. When it failed, the next save looks at every file again. 1, or 0 when
-// that fstat failed (errno says why): the next save then looks at every file again too.
-int concluir_revisao(bool completa);
+// its first look found. When it failed, the next save looks at every file again. True, or false
+// when that fstat failed (errno says why): the next save then looks at every file again too.
+bool concluir_revisao(bool completa);

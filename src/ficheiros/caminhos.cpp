@@ -325,9 +325,9 @@ bool assentar_atual(struct stat* estado) {
 }
 
 // The walk reached its end in the folder it stands in. Whose the folder is, then whose the file.
-int terminar(Alvo alvo, Caminhada* fim, char* passo) {
+FimCaminhada terminar(Alvo alvo, Caminhada* fim, char* passo) {
     if (!assentar_atual(&fim->estado_pasta)) {
-        return -1;
+        return FimCaminhada::falhou;
     }
     fim->pasta = andamento.atual;
     fim->pasta_aberta = andamento.atual_aberto;
@@ -342,38 +342,38 @@ int terminar(Alvo alvo, Caminhada* fim, char* passo) {
     escrever_feito(passo);
     if (de_outro(fim->estado_pasta, utilizador)) {
         largar_caminhada(fim);
-        return 1;
+        return FimCaminhada::alheio;
     }
     if (alvo == Alvo::ficheiro && fim->existe && strcmp(fim->nome, ".") != 0 &&
         de_outro(fim->estado, utilizador)) {
         largar_caminhada(fim);
         if (!juntar(andamento.feito, fim->nome, passo)) {
             passo[0] = '\0';
-            return -1;
+            return FimCaminhada::falhou;
         }
-        return 1;
+        return FimCaminhada::alheio;
     }
-    return 0;
+    return FimCaminhada::chegou;
 }
 
 // The path ran out at a folder: for a file's path, that folder stands for the file.
-int terminar_na_pasta(Alvo alvo, Caminhada* fim, char* passo) {
+FimCaminhada terminar_na_pasta(Alvo alvo, Caminhada* fim, char* passo) {
     if (alvo == Alvo::ficheiro) {
-        const int resultado = terminar(Alvo::pasta, fim, passo);
+        const FimCaminhada resultado = terminar(Alvo::pasta, fim, passo);
         memcpy(fim->nome, ".", 2);
         return resultado;
     }
     return terminar(alvo, fim, passo);
 }
 
-int falhar(const Partida& de, const char* caminho, char* passo) {
+FimCaminhada falhar(const Partida& de, const char* caminho, char* passo) {
     const int erro = errno;
     largar_atual();
     if (!juntar(de.texto, caminho, passo)) {
         passo[0] = '\0';
     }
     errno = erro;
-    return -1;
+    return FimCaminhada::falhou;
 }
 
 bool comecar(const Partida& de, const char* caminho) {
@@ -395,26 +395,25 @@ Identidade identidade_de(const struct stat& estado) {
     return Identidade{estado.st_dev, estado.st_ino, estado.st_size, estado.st_mtim};
 }
 
-int identidades_iguais(const Identidade& a, const Identidade& b) {
-    return mesmo_ficheiro(a, b) != 0 && a.tamanho == b.tamanho &&
-                   mesmo_tempo(a.modificacao, b.modificacao)
-               ? 1
-               : 0;
+bool identidades_iguais(const Identidade& a, const Identidade& b) {
+    return mesmo_ficheiro(a, b) && a.tamanho == b.tamanho &&
+           mesmo_tempo(a.modificacao, b.modificacao);
 }
 
 bool mesmo_tempo(const timespec& a, const timespec& b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-int mesmo_ficheiro(const Identidade& a, const Identidade& b) {
-    return a.dispositivo == b.dispositivo && a.inode == b.inode ? 1 : 0;
+bool mesmo_ficheiro(const Identidade& a, const Identidade& b) {
+    return a.dispositivo == b.dispositivo && a.inode == b.inode;
 }
 
 bool de_outro_utilizador(const struct stat& estado) {
     return de_outro(estado, obter_utilizador());
 }
 
-int caminhar(const Partida& de, const char* caminho, Alvo alvo, Caminhada* fim, char* passo) {
+FimCaminhada caminhar(const Partida& de, const char* caminho, Alvo alvo, Caminhada* fim,
+                      char* passo) {
     fim->pasta = -1;
     fim->pasta_aberta = false;
     fim->nome[0] = '\0';
@@ -427,8 +426,8 @@ int caminhar(const Partida& de, const char* caminho, Alvo alvo, Caminhada* fim, 
     for (;;) {
         tirar_nome(andamento.resto, nome);
         if (nome[0] == '\0') {
-            const int terminado = terminar_na_pasta(alvo, fim, passo);
-            return terminado < 0 ? falhar(de, caminho, passo) : terminado;
+            const FimCaminhada terminado = terminar_na_pasta(alvo, fim, passo);
+            return terminado == FimCaminhada::falhou ? falhar(de, caminho, passo) : terminado;
         }
         if (strcmp(nome, ".") == 0) {
             continue;
@@ -442,18 +441,18 @@ int caminhar(const Partida& de, const char* caminho, Alvo alvo, Caminhada* fim, 
         case Passo::mudou:
             continue;
         case Passo::chegou: {
-            const int terminado = terminar(Alvo::ficheiro, fim, passo);
-            return terminado < 0 ? falhar(de, caminho, passo) : terminado;
+            const FimCaminhada terminado = terminar(Alvo::ficheiro, fim, passo);
+            return terminado == FimCaminhada::falhou ? falhar(de, caminho, passo) : terminado;
         }
         case Passo::sem_pasta:
             // Nothing lies beneath what is missing: no folder, no file, nothing to judge.
             largar_atual();
             fim->por_ligacoes = andamento.por_ligacoes;
             escrever_feito(passo);
-            return 0;
+            return FimCaminhada::chegou;
         case Passo::alheio:
             largar_atual();
-            return 1;
+            return FimCaminhada::alheio;
         case Passo::falhou:
             return falhar(de, caminho, passo);
         }
@@ -468,20 +467,20 @@ void largar_caminhada(Caminhada* caminhada) {
     caminhada->pasta_aberta = false;
 }
 
-int mesmo_destino(const Caminhada& a, const Caminhada& b) {
+bool mesmo_destino(const Caminhada& a, const Caminhada& b) {
     const bool mesmo_nome =
         a.pasta >= 0 && b.pasta >= 0 && a.estado_pasta.st_dev == b.estado_pasta.st_dev &&
         a.estado_pasta.st_ino == b.estado_pasta.st_ino && strcmp(a.nome, b.nome) == 0;
     const bool mesmo_inode = a.existe && b.existe && a.estado.st_dev == b.estado.st_dev &&
                              a.estado.st_ino == b.estado.st_ino;
-    return mesmo_nome || mesmo_inode ? 1 : 0;
+    return mesmo_nome || mesmo_inode;
 }
 
 Presenca olhar_caminho(const char* caminho, const Identidade* visto, struct stat* estado) {
     if (sem_interrupcoes([&] { return stat(caminho, estado); }) != 0) {
         return e_ausencia(errno) ? Presenca::ausente : Presenca::ilegivel;
     }
-    return visto != nullptr && identidades_iguais(identidade_de(*estado), *visto) != 0
+    return visto != nullptr && identidades_iguais(identidade_de(*estado), *visto)
                ? Presenca::o_mesmo
                : Presenca::outro;
 }

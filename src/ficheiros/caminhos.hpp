@@ -24,11 +24,11 @@ struct Identidade {
 // The identity of the file that estado describes.
 Identidade identidade_de(const struct stat& estado);
 
-// 1 when both identify the same file with the same size and modification time.
-int identidades_iguais(const Identidade& a, const Identidade& b);
+// Whether both identify the same file with the same size and modification time.
+bool identidades_iguais(const Identidade& a, const Identidade& b);
 
-// 1 when both identify the same file, whatever its size and time: the same device and inode.
-int mesmo_ficheiro(const Identidade& a, const Identidade& b);
+// Whether both identify the same file, whatever its size and time: the same device and inode.
+bool mesmo_ficheiro(const Identidade& a, const Identidade& b);
 
 // Whether two times a file system gave are the same to the nanosecond.
 bool mesmo_tempo(const timespec& a, const timespec& b);
@@ -64,27 +64,38 @@ struct Caminhada {
 // program uses nothing of theirs.
 bool de_outro_utilizador(const struct stat& estado);
 
-// Walks caminho from de one name at a time, as the kernel walks it, each folder opened relative to
-// the one before and each symbolic link, in a folder's place as well as at the end, looked at
-// before it is followed (a relative target from its link's folder). Whose each step is: each link
-// on the way, then, for Alvo::ficheiro, the folder at the end and whatever lies at the end, or,
-// for Alvo::pasta, the folder at the end. Returns 0 when the walk ended and none of them belongs
-// to a user other than the effective one and root: *fim holds the end, and passo (of
-// CAPACIDADE_CAMINHO bytes) the path of the folder at the end as reached ("data", "data/reais",
-// "." for the working folder). 1 when one does: it is written as reached ("data",
-// "data/plantas.csv", "data/reais") into passo, and nothing is held. -1, with de's path and
-// caminho written into passo (nothing when they do not fit), when the walk cannot be finished: the
-// links loop, the path walked grows too long to be written down (the kernel follows it still), or
-// a step cannot be looked at for any reason but absence (e_ausencia); errno says why, and nothing
-// is held. Such a path cannot be checked, and must not be used.
-int caminhar(const Partida& de, const char* caminho, Alvo alvo, Caminhada* fim, char* passo);
+// How a walk ended.
+enum class FimCaminhada {
+    chegou, // it reached its end, and nothing on the way belongs to another user
+    alheio, // a step belongs to a user other than the effective one and root: nothing is held
+    falhou, // the walk cannot be finished (errno says why): nothing is held
+};
+
+// Walks caminho from de one name at a time, as the kernel walks it. Each folder is opened relative
+// to the one before. Each symbolic link, in a folder's place as well as at the end, is looked at
+// before it is followed; a relative target starts from its link's folder.
+//
+// On the way it checks whose each step is: each link, then, for Alvo::ficheiro, the folder at the
+// end and whatever lies at the end, or, for Alvo::pasta, the folder at the end. passo has room for
+// CAPACIDADE_CAMINHO bytes.
+//
+// - FimCaminhada::chegou: *fim holds the end, and passo the path of the folder at the end as
+//   reached ("data", "data/reais", "." for the working folder).
+// - FimCaminhada::alheio: passo holds the step that belongs to another user, as reached ("data",
+//   "data/plantas.csv", "data/reais").
+// - FimCaminhada::falhou: the links loop, the path walked grows too long to be written down (the
+//   kernel follows it still), or a step cannot be looked at for any reason but absence
+//   (e_ausencia). passo holds de's path and caminho, or nothing when they do not fit. Such a path
+//   cannot be checked, and must not be used.
+FimCaminhada caminhar(const Partida& de, const char* caminho, Alvo alvo, Caminhada* fim,
+                      char* passo);
 
 // Closes the folder that a walk that ended opened; leaves the Partida's alone.
 void largar_caminhada(Caminhada* caminhada);
 
-// 1 when both ends are one file, also one not created yet: the same name of the same folder
+// Whether both ends are one file, also one not created yet: the same name of the same folder
 // (whatever lay there when each was walked), or the same file under two names.
-int mesmo_destino(const Caminhada& a, const Caminhada& b);
+bool mesmo_destino(const Caminhada& a, const Caminhada& b);
 
 // What lies at a path now, against the file last seen there.
 enum class Presenca {

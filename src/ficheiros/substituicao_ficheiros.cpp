@@ -36,19 +36,23 @@ char bloco_copia[BLOCO_COPIA];
 // The copy under way, the one copiar_ficheiro makes.
 Substituicao copia_em_curso;
 
+// Whether this build puts on the disk what it writes: the one place that says it. A fuzzing build
+// skips every sync (HORTIVANTE_SEM_SINCRONIZAR): its scratch files need not survive a power loss.
+// Every sync of the program goes through sincronizar, sincronizar_sistema and adiantar_escrita.
 #ifdef HORTIVANTE_SEM_SINCRONIZAR
 constexpr bool SINCRONIZAR = false;
 #else
 constexpr bool SINCRONIZAR = true;
 #endif
 
-int sincronizar(int descritor) {
-#ifdef HORTIVANTE_SEM_SINCRONIZAR
-    (void)descritor;
-    return 0;
-#else
-    return sem_interrupcoes([descritor] { return fsync(descritor); });
-#endif
+// fsync of a file or a folder.
+bool sincronizar(int descritor) {
+    return !SINCRONIZAR || sem_interrupcoes([descritor] { return fsync(descritor); }) == 0;
+}
+
+// syncfs of the file system that holds the open file.
+bool sincronizar_sistema(int descritor) {
+    return !SINCRONIZAR || syncfs(descritor) == 0;
 }
 
 // A close interrupted by a signal has still closed the descriptor, and a sync before it has
@@ -57,20 +61,22 @@ bool fechar(int descritor) {
     return close(descritor) == 0 || errno == EINTR;
 }
 
-// Puts on the disk the working folder's entries, opened for it; EACCES when it may be entered but
-// not read, else 0 or the error of the open, the sync or the close.
-int sincronizar_atual() {
+// Puts on the disk the working folder's entries, opened for it. False with errno, the error of the
+// open, the sync or the close: EACCES when it may be entered but not read.
+bool sincronizar_atual() {
     const int descritor = sem_pausas([] {
         return openat(AT_FDCWD, ".", O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     });
     if (descritor < 0) {
-        return errno;
+        return false;
     }
-    const int erro = sincronizar(descritor) == 0 ? 0 : errno;
-    if (!fechar(descritor) && erro == 0) {
-        return errno;
+    const bool sincronizada = sincronizar(descritor);
+    const int erro = errno;
+    const bool fechada = fechar(descritor);
+    if (!sincronizada) {
+        errno = erro;
     }
-    return erro;
+    return sincronizada && fechada;
 }
 
 // The name of this number in the series: base+sufixo, then base+sufixo.1, .2 and so on.
@@ -142,12 +148,10 @@ bool procurar_nome(const char* base, const char* sufixo, char* nome, Tentar tent
 
 // Counts the replacements from de up to ate as durable once their folder is synced.
 bool sincronizar_renomeacoes(Substituicao* const ordem[], int de, int ate, FalhaGrupo* falha) {
-    if constexpr (SINCRONIZAR) {
-        if (sincronizar(ordem[de]->pasta) != 0) {
-            falha->posicao = de;
-            falha->pasta = true;
-            return false;
-        }
+    if (!sincronizar(ordem[de]->pasta)) {
+        falha->posicao = de;
+        falha->pasta = true;
+        return false;
     }
     for (int k = de; k < ate; ++k) {
         ordem[k]->duradoura = true;
@@ -167,7 +171,7 @@ bool copiar_bytes(int origem, long long tamanho, Substituicao* substituicao) {
         if (obtidos == 0) {
             return true;
         }
-        if (escrever_substituicao(substituicao, bloco_copia, static_cast<size_t>(obtidos)) == 0) {
+        if (!escrever_substituicao(substituicao, bloco_copia, static_cast<size_t>(obtidos))) {
             return false;
         }
         lido += obtidos;
@@ -220,17 +224,17 @@ bool copiar_nome(char* destino, const char* nome) {
 
 } // namespace
 
-int escolher_nome_livre(int pasta, const char* base, const char* sufixo, char* nome) {
+bool escolher_nome_livre(int pasta, const char* base, const char* sufixo, char* nome) {
     if (procurar_nome(base, sufixo, nome,
                       [pasta](const char* candidato) { return tentar_livre(pasta, candidato); })) {
-        return 1;
+        return true;
     }
     const int erro = errno;
     if ((erro == EEXIST || erro == ENAMETOOLONG) && !formar_nome(base, sufixo, 0, nome)) {
         nome[0] = '\0';
     }
     errno = erro;
-    return 0;
+    return false;
 }
 
 void preparar_substituicao(Substituicao* substituicao) {
@@ -247,11 +251,11 @@ void preparar_substituicao(Substituicao* substituicao) {
     substituicao->sem_atributos = false;
 }
 
-int iniciar_substituicao(Substituicao* substituicao, int pasta, const char* nome,
-                         const Modelo* modelo) {
+bool iniciar_substituicao(Substituicao* substituicao, int pasta, const char* nome,
+                          const Modelo* modelo) {
     preparar_substituicao(substituicao);
     if (pasta < 0 || !copiar_nome(substituicao->nome, nome)) {
-        return 0;
+        return false;
     }
     substituicao->pasta = pasta;
     int descritor = -1;
@@ -260,39 +264,39 @@ int iniciar_substituicao(Substituicao* substituicao, int pasta, const char* nome
                            return tentar_temporario(pasta, candidato, &descritor);
                        })) {
         substituicao->temporario[0] = '\0';
-        return 0;
+        return false;
     }
     substituicao->descritor = descritor;
     const Atribuicao atribuicao =
         dar_atributos(descritor, pasta, modelo, &substituicao->sem_atributos);
     if (atribuicao == Atribuicao::sem_bits) {
         abandonar_substituicao(substituicao);
-        return 0;
+        return false;
     }
     substituicao->incompleta = atribuicao == Atribuicao::incompleta;
-    return 1;
+    return true;
 }
 
-int escrever_substituicao(Substituicao* substituicao, const char* bytes, size_t tamanho) {
+bool escrever_substituicao(Substituicao* substituicao, const char* bytes, size_t tamanho) {
     if (substituicao->incompleta) {
-        return 0;
+        return false;
     }
     while (tamanho > 0) {
         const ssize_t escritos =
             sem_pausas([=] { return write(substituicao->descritor, bytes, tamanho); });
         if (escritos <= 0) {
-            return 0;
+            return false;
         }
         bytes += escritos;
         tamanho -= static_cast<size_t>(escritos);
     }
-    return 1;
+    return true;
 }
 
 void adiantar_escrita(Substituicao* substituicao) {
-#ifdef HORTIVANTE_SEM_SINCRONIZAR
-    (void)substituicao;
-#else
+    if (!SINCRONIZAR) {
+        return;
+    }
     const int resultado = sem_interrupcoes([substituicao] {
         return sync_file_range(substituicao->descritor, 0, 0, SYNC_FILE_RANGE_WRITE);
     });
@@ -300,22 +304,21 @@ void adiantar_escrita(Substituicao* substituicao) {
     if (resultado != 0) {
         substituicao->incompleta = true;
     }
-#endif
 }
 
-int sincronizar_substituicao(Substituicao* substituicao) {
-    return !substituicao->incompleta && sincronizar(substituicao->descritor) == 0 ? 1 : 0;
+bool sincronizar_substituicao(Substituicao* substituicao) {
+    return !substituicao->incompleta && sincronizar(substituicao->descritor);
 }
 
-int concluir_substituicao(Substituicao* substituicao) {
+bool concluir_substituicao(Substituicao* substituicao) {
     if (substituicao->incompleta) {
-        return 0;
+        return false;
     }
     if (sem_interrupcoes([substituicao] {
             return renameat(substituicao->pasta, substituicao->temporario, substituicao->pasta,
                             substituicao->nome);
         }) != 0) {
-        return 0;
+        return false;
     }
     substituicao->temporario[0] = '\0';
     substituicao->renomeada = true;
@@ -324,7 +327,7 @@ int concluir_substituicao(Substituicao* substituicao) {
     if (substituicao->com_estado) {
         substituicao->identidade = identidade_de(substituicao->estado);
     }
-    return 1;
+    return true;
 }
 
 int tomar_descritor(Substituicao* substituicao) {
@@ -347,7 +350,7 @@ void abandonar_substituicao(Substituicao* substituicao) {
     }
 }
 
-int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha) {
+bool concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha) {
     falha->posicao = -1;
     falha->pasta = false;
     // The first of the renames made since the last sync, all into its folder.
@@ -355,45 +358,40 @@ int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha) {
     for (int k = 0; k < total; ++k) {
         if (primeira_pendente >= 0 && ordem[k]->pasta != ordem[primeira_pendente]->pasta) {
             if (!sincronizar_renomeacoes(ordem, primeira_pendente, k, falha)) {
-                return 0;
+                return false;
             }
             primeira_pendente = -1;
         }
-        if (concluir_substituicao(ordem[k]) == 0) {
+        if (!concluir_substituicao(ordem[k])) {
             falha->posicao = k;
-            return 0;
+            return false;
         }
         if (primeira_pendente < 0) {
             primeira_pendente = k;
         }
     }
-    return primeira_pendente < 0 || sincronizar_renomeacoes(ordem, primeira_pendente, total, falha)
-               ? 1
-               : 0;
+    return primeira_pendente < 0 || sincronizar_renomeacoes(ordem, primeira_pendente, total, falha);
 }
 
-int copiar_ficheiro(int origem, long long tamanho, const Modelo* modelo, int pasta,
-                    const char* copia) {
+bool copiar_ficheiro(int origem, long long tamanho, const Modelo* modelo, int pasta,
+                     const char* copia) {
     Substituicao& substituicao = copia_em_curso;
-    if (iniciar_substituicao(&substituicao, pasta, copia, modelo) == 0) {
-        return 0;
+    if (!iniciar_substituicao(&substituicao, pasta, copia, modelo)) {
+        return false;
     }
     const bool feita = copiar_bytes(origem, tamanho, &substituicao) &&
-                       sincronizar_substituicao(&substituicao) != 0 &&
-                       fechar_copia(&substituicao) && publicar_sem_substituir(&substituicao);
+                       sincronizar_substituicao(&substituicao) && fechar_copia(&substituicao) &&
+                       publicar_sem_substituir(&substituicao);
     abandonar_substituicao(&substituicao);
-    return feita && sincronizar(pasta) == 0 ? 1 : 0;
+    return feita && sincronizar(pasta);
 }
 
-int sincronizar_existentes(const int ficheiros[], int total_ficheiros, const int pastas[],
-                           int total_pastas, bool com_atual, int* falha) {
-    if constexpr (!SINCRONIZAR) {
-        return 1;
-    }
+bool sincronizar_existentes(const int ficheiros[], int total_ficheiros, const int pastas[],
+                            int total_pastas, bool com_atual, int* falha) {
     for (int i = 0; i < total_ficheiros; ++i) {
-        if (sincronizar(ficheiros[i]) != 0) {
+        if (!sincronizar(ficheiros[i])) {
             *falha = i;
-            return 0;
+            return false;
         }
     }
     for (int i = 0; i < total_pastas; ++i) {
@@ -401,20 +399,15 @@ int sincronizar_existentes(const int ficheiros[], int total_ficheiros, const int
         for (int j = 0; j < i; ++j) {
             ja_sincronizada = ja_sincronizada || pastas[j] == pastas[i];
         }
-        if (!ja_sincronizada && sincronizar(pastas[i]) != 0) {
+        if (!ja_sincronizada && !sincronizar(pastas[i])) {
             *falha = total_ficheiros + i;
-            return 0;
+            return false;
         }
     }
-    if (!com_atual) {
-        return 1;
+    if (!com_atual || sincronizar_atual() ||
+        (errno == EACCES && total_pastas > 0 && sincronizar_sistema(pastas[0]))) {
+        return true;
     }
-    const int erro = sincronizar_atual();
-    const bool sincronizada =
-        erro == 0 || (erro == EACCES && total_pastas > 0 && syncfs(pastas[0]) == 0);
-    if (!sincronizada) {
-        *falha = total_ficheiros + total_pastas;
-        return 0;
-    }
-    return 1;
+    *falha = total_ficheiros + total_pastas;
+    return false;
 }

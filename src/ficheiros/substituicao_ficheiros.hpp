@@ -42,10 +42,10 @@ struct Substituicao {
 
 // Writes into nome, of CAPACIDADE_NOME bytes, the first of base+sufixo, base+sufixo.1, ...
 // base+sufixo.999 at which nothing lies at all in the open folder pasta, not even a dangling
-// link; only absence (e_ausencia) counts as nothing. 0 when none is free (errno EEXIST) or the
-// names are too long (ENAMETOOLONG): nome then holds the first of them, when it fits; also 0 when
-// a name could not be looked at: errno is that look's error and nome that name.
-int escolher_nome_livre(int pasta, const char* base, const char* sufixo, char* nome);
+// link; only absence (e_ausencia) counts as nothing. False when none is free (errno EEXIST) or the
+// names are too long (ENAMETOOLONG): nome then holds the first of them, when it fits; also false
+// when a name could not be looked at: errno is that look's error and nome that name.
+bool escolher_nome_livre(int pasta, const char* base, const char* sufixo, char* nome);
 
 // Makes the record a replacement not yet under way, which abandonar_substituicao leaves alone.
 void preparar_substituicao(Substituicao* substituicao);
@@ -55,29 +55,29 @@ void preparar_substituicao(Substituicao* substituicao);
 // holds a leftover file that can be removed; only a name that something else occupies (a folder,
 // a file that may not be removed) is passed over, and any other failure to create one stops the
 // search. The temporary file takes the attributes of modelo, or those of a plain create in pasta
-// when modelo is null. 0 when no temporary file could be made or its owner or permission bits
+// when modelo is null. False when no temporary file could be made or its owner or permission bits
 // could not be set: nothing is left behind. When the model's extended attributes or ACL could not
 // be read, the replacement starts incompleta, and every step after this fails.
-int iniciar_substituicao(Substituicao* substituicao, int pasta, const char* nome,
-                         const Modelo* modelo);
+bool iniciar_substituicao(Substituicao* substituicao, int pasta, const char* nome,
+                          const Modelo* modelo);
 
-// Appends the bytes to the temporary file. 0 when they could not all be written, or the
+// Appends the bytes to the temporary file. False when they could not all be written, or the
 // replacement is incompleta.
-int escrever_substituicao(Substituicao* substituicao, const char* bytes, size_t tamanho);
+bool escrever_substituicao(Substituicao* substituicao, const char* bytes, size_t tamanho);
 
 // Has the kernel start writing the temporary file out, so that the sync of another file before
 // this one's overlaps with it. When the kernel refuses (an I/O error, no memory, no space), the
 // replacement becomes incompleta: every step after this fails.
 void adiantar_escrita(Substituicao* substituicao);
 
-// Puts the temporary file on the disk; its descriptor stays open. 0 when the sync failed, or the
-// replacement is incompleta.
-int sincronizar_substituicao(Substituicao* substituicao);
+// Puts the temporary file on the disk; its descriptor stays open. False when the sync failed, or
+// the replacement is incompleta.
+bool sincronizar_substituicao(Substituicao* substituicao);
 
 // Renames the synced temporary file over the final file, then notes the identity and the state
 // that the file in place shows (com_estado false when fstat failed: the file is in place all the
-// same). 0 when the rename failed.
-int concluir_substituicao(Substituicao* substituicao);
+// same). False when the rename failed.
+bool concluir_substituicao(Substituicao* substituicao);
 
 // The descriptor of the file a concluded replacement put in place, handed to the caller, who
 // closes it; -1 when there is none to take.
@@ -95,26 +95,26 @@ struct FalhaGrupo {
 
 // Renames the synced replacements into place in the order given. A folder is synced before a
 // rename goes into another one, and the last at the end, so that no rename becomes durable
-// before an earlier one; each replacement is marked duradoura once its folder is synced. 1 when
-// every one is in place and durable; 0, with *falha filled, at the first step that failed.
-int concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha);
+// before an earlier one; each replacement is marked duradoura once its folder is synced. True when
+// every one is in place and durable; false, with *falha filled, at the first step that failed.
+bool concluir_grupo(Substituicao* const ordem[], int total, FalhaGrupo* falha);
 
 // Copies the first tamanho bytes of the open file origem (the size it had when it was opened: what
 // another program appends meanwhile is no part of the copy; fewer, when it has fewer by then) to
 // copia, a name in the open folder pasta at which nothing lies, through a temporary file beside it,
 // and syncs the folder; the copy takes the attributes of modelo, and is put in place only where
-// nothing lies yet: it never replaces a file. 0 when no whole copy was made (a read of origem
+// nothing lies yet: it never replaces a file. False when no whole copy was made (a read of origem
 // failed, the model's attributes could not be read, something lies at copia by then, ...), then
-// nothing is left at copia or at a temporary name; also 0 when the copy is in place but its folder
-// could not be synced.
-int copiar_ficheiro(int origem, long long tamanho, const Modelo* modelo, int pasta,
-                    const char* copia);
+// nothing is left at copia or at a temporary name; also false when the copy is in place but its
+// folder could not be synced.
+bool copiar_ficheiro(int origem, long long tamanho, const Modelo* modelo, int pasta,
+                     const char* copia);
 
 // Puts on the disk, each once, the open files ficheiros and the open folders pastas, then, when
 // com_atual, the working folder, opened for it: what a save must make durable though it did not
 // write it. A working folder that may be entered but not read (EACCES at its opening) is made
-// durable by syncing the whole file system that holds pastas[0] instead. 0 at the first failure,
-// with *falha the index of what failed: of a file, total_ficheiros plus that of a folder, or
-// total_ficheiros plus total_pastas for the working folder.
-int sincronizar_existentes(const int ficheiros[], int total_ficheiros, const int pastas[],
-                           int total_pastas, bool com_atual, int* falha);
+// durable by syncing the whole file system that holds pastas[0] instead. False at the first
+// failure, with *falha the index of what failed: of a file, total_ficheiros plus that of a folder,
+// or total_ficheiros plus total_pastas for the working folder.
+bool sincronizar_existentes(const int ficheiros[], int total_ficheiros, const int pastas[],
+                            int total_pastas, bool com_atual, int* falha);
