@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-// The program's entry point, built under this name for the fuzzer (see CMakeLists.txt).
+// The whole run of the program, which its main calls (src/main.cpp).
 int executar_hortivante();
 
 extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {

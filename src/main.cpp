@@ -210,7 +210,7 @@ int executar_menu() {
     }
 }
 
-// Every way out of main: standard output is written out, and a signal that ends the session, once
+// Every way out of the run: standard output is written out, and a signal that ends the session, once
 // recorded, ends the program by its default action, so that whoever started the program sees
 // that signal.
 int terminar(int estado) {
@@ -221,7 +221,9 @@ int terminar(int estado) {
 
 } // namespace
 
-int main() {
+// The whole run, from the start-up to the end of the dialogue: the exit status. main is this
+// alone, and the fuzz targets run the program through it.
+int executar_hortivante() {
     // A reader that goes away must not end the program part-way: the commands still waiting in
     // the input are carried out and saved, and what was meant for it is lost.
     signal(SIGPIPE, SIG_IGN);
@@ -245,3 +247,10 @@ int main() {
     fechar_pasta_dados();
     return terminar(estado);
 }
+
+// The fuzz targets bring libFuzzer's own main, and leave this one out.
+#ifndef HORTIVANTE_SEM_MAIN
+int main() {
+    return executar_hortivante();
+}
+#endif
