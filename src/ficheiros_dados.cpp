@@ -1,19 +1,19 @@
-// ficheiros_dados: the three tables kept on disk: each data file loaded by replaying its records,
-// copied before what it held could be lost, and all three saved as one step that replaces only
-// the files whose bytes change.
+// ficheiros_dados: the three tables kept in their data files: loaded at start-up, saved after
+// each command that may change them.
 //
-// This module holds what the run knows of each data file and what it does with it: which table
-// it holds, its bytes as last read or written, whether the path still names the file last seen,
-// when a copy must keep what a file held, and the save that replaces the files as one step.
-// The formats lie in registos_csv, the paths and the start-up guard in pasta_dados, and how files
-// are read, replaced and copied beneath them.
+// This module holds what the run knows of each data file: its table's operations, its bytes as
+// last read or written, whether its path still names the file last seen, and when a copy must
+// keep what a file held. The line format lies in dados/registos_csv, the paths and the start-up's
+// checks in dados/pasta_dados. How files are read, replaced and copied lies in ficheiros/.
 //
-// Loading replays every record through its registry, so that a stored record passes the same
-// checks as one typed at the menu. Saving formats each table over the bytes this run last read or
-// wrote of its file, and replaces only the files whose bytes change or that are no longer the
-// file last seen. The waterings are renamed into place first and the plants last: loading
-// recomputes a plant's last-watering day from its waterings, so a save cut short between its
-// renames still reloads as the result of one whole command.
+// Loading hands every record to its registry's own operation, so that a stored record passes the
+// same checks as one typed at the menu. Saving formats each table over the bytes this run last
+// read or wrote of its file. It replaces only the files whose bytes change, or that are no longer
+// the file last seen.
+//
+// The waterings are renamed into place first and the plants last. Loading recomputes a plant's
+// last-watering day from its waterings, so a save cut short between its renames still reloads as
+// the result of one whole command.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -321,7 +321,7 @@ bool copiar_original(const FicheiroAberto& origem, const Ficheiro& ficheiro) {
     return true;
 }
 
-// The file at a data file's way is not the one this run last read or wrote: another program put
+// The file at a data file's route is not the one this run last read or wrote: another program put
 // it there, and what it holds may exist nowhere else. Its copy is made before the save replaces
 // it, and the file counts as seen, held as the new one's model. False, with the message, when no
 // copy was made.
@@ -467,7 +467,7 @@ Presenca olhar_sem_gravar(Ficheiro* ficheiro) {
     return presenca;
 }
 
-// What the judged way leads to, against the file last seen.
+// What the checked route leads to, against the file last seen.
 Presenca presenca_na_via(const Conhecido& conhecido, const Via& via) {
     if (!via.existe) {
         return Presenca::ausente;
@@ -477,7 +477,7 @@ Presenca presenca_na_via(const Conhecido& conhecido, const Via& via) {
                : Presenca::outro;
 }
 
-// Writes the new bytes to a temporary file beside the file, in the folder judged. False, with the
+// Writes the new bytes to a temporary file beside the file, in the folder checked. False, with the
 // message naming the file, when that failed.
 bool escrever_temporario(Ficheiro* ficheiro, const Via& via) {
     Conhecido& conhecido = ficheiro->conhecido;
@@ -522,9 +522,9 @@ void formatar(Ficheiro* ficheiro) {
     }
 }
 
-// Decides whether the file must be written and, when it must, judges the way to it (nothing of it
+// Decides whether the file must be written and, when it must, checks the route to it (nothing of it
 // is read, copied or written before), copies a file that another program changed, and writes the
-// new bytes to a temporary file in the folder judged. False, with the message naming the file,
+// new bytes to a temporary file in the folder checked. False, with the message naming the file,
 // when that failed.
 bool preparar_gravacao(Ficheiro* ficheiro) {
     Conhecido& conhecido = ficheiro->conhecido;
@@ -534,7 +534,7 @@ bool preparar_gravacao(Ficheiro* ficheiro) {
         if (presenca == Presenca::o_mesmo) {
             return true;
         }
-        // A look that failed leaves unknown whether a file lies there: written as new, it would
+        // A stat that failed leaves unknown whether a file lies there: written as new, it would
         // lose its bits and attributes, and what another program put there would go uncopied.
         if (presenca == Presenca::ilegivel) {
             avisar_falha_de_abertura(caminho_de(*ficheiro));
@@ -550,7 +550,7 @@ bool preparar_gravacao(Ficheiro* ficheiro) {
         avisar_falha_de_abertura(caminho_de(*ficheiro));
         return false;
     }
-    // Only a regular file holds records to keep, and the judgement let through no other.
+    // Only a regular file holds records to keep, and the check let through no other.
     if (presenca_na_via(conhecido, via) == Presenca::outro && !copiar_alterado(ficheiro, via)) {
         return false;
     }
@@ -691,8 +691,8 @@ bool renomear_gravacoes() {
     return true;
 }
 
-// The first file the save was to write, else the first data file: what a way that cannot be
-// judged fails.
+// The first file the save was to write, else the first data file: what a route that cannot be
+// checked fails.
 const Ficheiro& primeiro_a_escrever() {
     const Ficheiro* const primeiro =
         std::find_if(std::begin(ficheiros), std::end(ficheiros),

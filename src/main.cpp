@@ -1,6 +1,6 @@
 // hortivante: the menu through which one person keeps a small collection of plants watered.
 //
-// The menu judges no answer: every operation prints its own confirmation or refusal. It only
+// The menu checks no answer: every operation prints its own confirmation or refusal. It only
 // tells a number from no number, and the end of the input, which leaves as option 8 does. A
 // signal that ends the session (SIGHUP, SIGINT, SIGTERM) is taken as the end of the input at the
 // next read of an answer: at once while the program waits for one, else once the command under
@@ -210,8 +210,8 @@ int executar_menu() {
     }
 }
 
-// Every way out of the run: standard output is written out, and a signal that ends the session, once
-// recorded, ends the program by its default action, so that whoever started the program sees
+// Every way out of the run: standard output is written out, and a signal that ends the session,
+// once recorded, ends the program by its default action, so that whoever started the program sees
 // that signal.
 int terminar(int estado) {
     fflush(stdout);

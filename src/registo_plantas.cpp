@@ -1,4 +1,5 @@
-// registo_plantas: the table of registered plants and the report of those due for water.
+// registo_plantas: the plant registry: the table of plants, its listing, its report of the plants
+// due for water.
 //
 // Invariant: positions 0 to total_plantas - 1 hold the plants in order of addition, no two with
 // the same identifier; a plant, once added, changes only in its last-watering day.

@@ -1,4 +1,7 @@
-// registo_plantas: the table of registered plants and the report of those due for water.
+// registo_plantas: the plant registry: the table of plants, its listing, its report of the plants
+// due for water.
+//
+// It needs the fixed text fields (texto/campos_texto).
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

@@ -1,5 +1,7 @@
 // registo_regas: the log of waterings, in the order in which they were recorded.
 //
+// It needs the plant registry: a watering names a plant, and moves its last-watering day.
+//
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 #pragma once

@@ -1,5 +1,7 @@
 // registo_tarefas: the list of care tasks, each pending until it is marked done.
 //
+// It needs the fixed text fields (texto/campos_texto).
+//
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 #pragma once

@@ -1,4 +1,5 @@
-// utils: the day clock, dates written DD/MM/AAAA, and the readers of the user's answers.
+// utils: the shared utilities: the day clock, dates written DD/MM/AAAA, the readers of the user's
+// answers.
 //
 // Every read of standard input goes through the one buffer of consola/fluxos_padrao, so that what
 // one read leaves unread (a newline, the rest of a long line, a second number) is where the next

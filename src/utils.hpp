@@ -1,4 +1,7 @@
-// utils: the day clock, dates written DD/MM/AAAA, and the readers of the user's answers.
+// utils: the shared utilities: the day clock, dates written DD/MM/AAAA, the readers of the user's
+// answers.
+//
+// It needs the standard streams (consola/fluxos_padrao) and the number scan (texto/numeros).
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

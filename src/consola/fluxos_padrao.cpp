@@ -1,14 +1,14 @@
 // fluxos_padrao: the standard streams, each through a buffer of the program's own that no
 // interrupted call loses a byte of.
 //
-// Standard input. The signals that end a session are not blocked while the program works: the
-// record of one is looked at before each answer and each refill, so nothing the input still holds
-// is taken after it. The one wait that must not miss a signal, a ppoll once the buffer is empty,
-// blocks them from its look at the record until ppoll lets them through; the read after it runs
+// Standard input. The signals that end a session are not blocked while the program works. The
+// record of one is checked before each answer and each refill, so nothing the input still holds is
+// taken after it. The one wait that must not miss a signal, a ppoll once the buffer is empty,
+// blocks them from its check of the record until ppoll lets them through. The read after it runs
 // with them unblocked, so that one that comes while a read sleeps (or while the terminal keeps a
 // background job's read stopped) interrupts it. A read that answers "try again" (an input left
-// non-blocking by another program) or is interrupted otherwise goes back to the wait; only a byte,
-// the end of the input, a failure or a signal ends it.
+// non-blocking by another program), or that is interrupted otherwise, goes back to the wait: only a
+// byte, the end of the input, a failure or a signal ends it.
 //
 // Standard output. The C library drops what it was writing when a write answers EINTR or EAGAIN.
 // Standard output often shares its open file with a terminal's input, which another program may

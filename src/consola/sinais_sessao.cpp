@@ -1,10 +1,12 @@
-// sinais_sessao: the signals that end a session, recorded whenever they arrive.
+// sinais_sessao: the signals that end a session (SIGHUP, SIGINT, SIGTERM), recorded whenever they
+// arrive, never held back.
 //
-// The handler only records the signal. The signals are never blocked while the program works, so
-// that nothing (an input that is always ready, a read that the terminal stopped) can hold one
-// back; those who must stop for one look at the record: the input at each answer and before each
-// wait, the start-up at each block it reads or copies. Only the wait for input blocks them, from
-// its look at the record until ppoll lets them through, so that none is lost between the two.
+// The handler only records the signal. The signals are not blocked while the program works, so
+// that nothing can hold one back: not an input that is always ready, nor a read that the terminal
+// stopped. Whoever must stop for a signal looks at the record: the input at each answer and
+// before each wait, the start-up at each block it reads or copies. Only the wait for input blocks
+// them, from its check of the record until ppoll lets them through, so that none is lost between
+// the two.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

@@ -1,6 +1,8 @@
 // sinais_sessao: the signals that end a session (SIGHUP, SIGINT, SIGTERM), recorded whenever they
-// arrive and never held back: the program looks at the record wherever it must stop for one, and
-// ends by the signal recorded.
+// arrive, never held back.
+//
+// The program looks at the record wherever it must stop for one, then ends by the signal
+// recorded. It needs nothing of the program.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -25,7 +27,7 @@ bool arranque_interrompido();
 // The start-up is over: from now on a signal stops the input, not the program.
 void comecar_dialogo();
 
-// Blocks the three signals, and unblocks them again: around a look at the record and the wait that
+// Blocks the three signals, and unblocks them again: around a check of the record and the wait that
 // follows it (with mascara_de_espera), so that a signal that comes between the two ends the wait
 // rather than arriving unseen before it.
 void suster_sinais();

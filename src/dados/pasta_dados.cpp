@@ -1,24 +1,23 @@
-// pasta_dados: where the data lives and what a run takes of it: the data paths, the guard that
-// keeps other users' files, other running programs and two paths to one file out, and the way to
-// each data file as last judged, held open for the load and the saves to use.
+// pasta_dados: where the data lives, as this run holds it: the data files' paths, checked by the
+// start-up's rules, their folders held open and locked.
 //
-// The guard is three rules, each kept for one data path at a time (whose each step of the way is,
-// the locks, two paths to one file), and taken in turn over every path at start-up. Each path is
-// walked once, one name at a time through folders held open (caminhos), and what the walk found is
-// what the rules judge and what the run then uses: the folder each file lives in stays open and
-// locked, and the file is opened in it for its load. A save judges again the way to each file it
-// is about to write, by the same rules, and carries the save out in the folder it judged; with
-// the data folder found as the run holds it and the file a plain name in it, that judgement is a
-// single look at the file, else the path is walked again.
+// The start-up walks each data path once, one name at a time through folders held open
+// (ficheiros/caminhos). What the walk found is what the rules check and what the run then uses:
+// the folder each file lives in stays open and locked, and the file is opened in it for its load.
 //
-// A save that finds the data folder's times as the run last knew them (after its own last change
-// of the folder's names) knows that no name in it changed since, and takes the files it does not
-// write by their held descriptors alone (ficheiros_dados); a folder's times have its file
-// system's clock granularity, which docs/robustness.md names among what is left open.
+// A save checks again the route to each file it is about to write, by the same rules, and makes
+// every call of the save in the folder it checked. When the data folder is the one the run holds
+// and the file a plain name in it, that check is one stat of the name. Otherwise the path is walked
+// again.
 //
-// A way that cannot be walked (an error other than finding nothing) is neither accepted nor
-// refused at start-up: the path is marked, passed over by the rules after it, and its load fails
-// where it would begin, as for any file that exists but cannot be read.
+// A save may find the data folder's times as the run last knew them, after its own last change of
+// the folder's names. No name in it changed since, and the save takes the files it does not write
+// by their held descriptors alone (ficheiros_dados). A folder's times have its file system's clock
+// granularity, which docs/robustness.md names among what is left open.
+//
+// A path that cannot be walked (an error other than finding nothing) is neither accepted nor
+// refused at start-up. It is marked, passed over by the rules after it, and its load fails where it
+// would begin, as for any file that exists but cannot be read.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -63,10 +62,10 @@ struct PastaDeDados {
 };
 PastaDeDados dados;
 
-// What a judgement found of one data path.
+// What the last check found of one data path: its route.
 struct Percurso {
     bool julgado;
-    bool ilegivel;      // a step of its way could not be walked: nothing else is known of it
+    bool ilegivel;      // a step of its path could not be walked: nothing else is known of it
     bool para_carregar; // the start-up's findings, for the one load that follows it
     bool com_aberto;    // aberto is the file the start-up opened, not yet handed to the load
     Caminhada fim;      // its folder is held (bloqueio_pastas) or the data folder's
@@ -75,7 +74,7 @@ struct Percurso {
 };
 Percurso percursos[TOTAL_FICHEIROS];
 
-// The walks of a judgement under way and the step they name, before they replace what is kept.
+// The walks of a check under way and the step they name, before they replace what is kept.
 struct Julgamento {
     Caminhada pasta;
     Caminhada ficheiro;
@@ -130,8 +129,8 @@ void esquecer(Percurso* percurso) {
     percurso->fim.pasta = -1;
 }
 
-// The folder of a way, as the locks hold it: locked now, or already held. False, with the
-// descriptor closed, when it cannot be.
+// The folder at the end of a walk, as the locks hold it: locked now, or already held; when it
+// cannot be, why, with the descriptor closed.
 Bloqueio prender(Caminhada* fim) {
     if (fim->pasta < 0 || !fim->pasta_aberta) {
         return Bloqueio::tomado;
@@ -149,7 +148,7 @@ bool repetido(const Caminhada& este, const Percurso& outro) {
     return outro.julgado && !outro.ilegivel && mesmo_destino(este, outro.fim);
 }
 
-// The save's form of that rule: another path whose way could not be walked may lead here as well
+// The save's form of that rule: another path that could not be walked may lead here as well
 // as anywhere.
 bool repetido_com_outro(int indice, const Caminhada& fim) {
     for (int outro = 0; outro < TOTAL_FICHEIROS; ++outro) {
@@ -189,7 +188,7 @@ bool tomar_pasta_de_dados(Caminhada* pasta, const char* texto) {
     return true;
 }
 
-// The way to this data file judged again from the working folder, by the start-up's rules.
+// The route to this data file checked again from the working folder, by the start-up's rules.
 bool julgar_de_novo(int indice) {
     Caminhada& pasta = julgamento.pasta;
     const Partida atual{AT_FDCWD, nullptr, ""};
@@ -215,15 +214,15 @@ bool julgar_de_novo(int indice) {
     return true;
 }
 
-// What one look at a data file's name in the data folder found.
+// What one stat of a data file's name in the data folder found.
 enum class Nome {
-    aceite,   // the way may be used: the look found nothing there, or a regular file of ours
+    aceite,   // the route may be used: nothing lies there, or a regular file of ours
     recusado, // it may not
     ligacao,  // a symbolic link lies there: the path must be walked
 };
 
-// The way of a plain name in the data folder, found by this save as the run holds it: one look at
-// the name checks it.
+// The route of a plain name in the data folder, which this save found as the run holds it: one
+// stat of the name checks it.
 Nome julgar_nome(int indice) {
     Percurso& percurso = percursos[indice];
     struct stat estado {};
@@ -258,8 +257,8 @@ bool nome_simples(int indice) {
            strcmp(percurso.fim.nome, nome_em_dados(indice)) == 0;
 }
 
-// The save's look at the data folder's path: whose way it judges (the folder the run holds, a
-// folder, ours), and whether its names are as the run last knew them.
+// The save's stat of the data folder's path: whether it is the folder the run holds, a folder,
+// ours, and whether its names are as the run last knew them.
 Revisao olhar_pasta_de_dados(struct stat* visto) {
     if (!dados.julgada || dados.descritor < 0) {
         return Revisao::outra;
@@ -278,7 +277,7 @@ Revisao olhar_pasta_de_dados(struct stat* visto) {
     return intacta ? Revisao::intacta : Revisao::mudada;
 }
 
-// The start-up's form of each rule: a refusal is printed, a way that cannot be walked marked.
+// The start-up's form of each rule: a refusal is printed, a path that cannot be walked marked.
 
 bool recusar_alheio(const char* passo) {
     printf("Erro: %s pertence a outro utilizador; o programa não o usa.\n", passo);

@@ -1,5 +1,5 @@
-// registos_csv: a record turned into the line of its data file, and read back from one, by the
-// list of its fields.
+// registos_csv: the line format of the data files: a record written as a line, or read from one,
+// by the list of its fields.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

@@ -1,5 +1,5 @@
-// registos_csv: a record turned into the line of its data file, and read back from one, by the
-// list of its fields.
+// registos_csv: the line format of the data files: a record written as a line, or read from one,
+// by the list of its fields.
 //
 // A line is the fields in order, separated by one comma: an int in plain decimal, a text as its
 // bytes lie. Reading takes the same fields in the same order: a number after any white space, a

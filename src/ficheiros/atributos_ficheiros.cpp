@@ -1,14 +1,15 @@
-// atributos_ficheiros: what a new file takes from the file it replaces or copies, so that the
-// user's set-up outlives every save: owner and group, permission bits, extended attributes and
-// the POSIX ACL.
+// atributos_ficheiros: what a new file takes from the file it replaces or copies: owner, group,
+// permission bits, extended attributes, the POSIX ACL.
 //
-// The order matters: a change of owner clears the set-user and set-group bits, so it comes
-// before the bits; a chmod rewrites an ACL's mask, so the ACL comes after them. The ACL is copied
-// as the extended attribute the kernel keeps it in, so no library beyond the C library is needed,
-// and the program reads and writes it as a whole except in one case: when the group cannot be
-// kept, its owning-group entry must not give the new group the old group's rights. Attributes
-// that cannot be read are never taken for none: a file that silently lost its ACL would give its
-// group the mask's rights.
+// The order matters. A change of owner clears the set-user and set-group bits, so it comes before
+// the bits. A chmod rewrites an ACL's mask, so the ACL comes after them.
+//
+// The ACL is copied as the extended attribute the kernel keeps it in, so no library beyond the C
+// library is needed. It is read and written whole except in one case: when the group cannot be
+// kept, its owning-group entry must not give the new group the old group's rights.
+//
+// Attributes that cannot be read are never taken for none: a file that silently lost its ACL
+// would give its group the mask's rights.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

@@ -1,6 +1,8 @@
-// atributos_ficheiros: what a new file takes from the file it replaces or copies, so that the
-// user's set-up outlives every save: owner and group, permission bits, extended attributes and
-// the POSIX ACL.
+// atributos_ficheiros: what a new file takes from the file it replaces or copies: owner, group,
+// permission bits, extended attributes, the POSIX ACL.
+//
+// The user's set-up of a data file outlives every save. It reads the model's attributes through
+// its descriptor, and needs only the retry room.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
@@ -23,7 +25,7 @@ enum class Atribuicao {
 };
 
 // The file whose attributes a new file takes: open (for reading or writing: its attributes are read
-// through the descriptor), and what fstat or a look found of it.
+// through the descriptor), and what fstat or a stat found of it.
 struct Modelo {
     int descritor;
     struct stat estado;
@@ -31,15 +33,18 @@ struct Modelo {
 };
 
 // Gives descritor, a file just created with MODO_CRIACAO in the open folder pasta, its final
-// attributes. With a model: its owner and group where the process has the right to set them, and
-// when the group cannot be kept, the group gets the bits that others have; its permission bits;
-// then its extended attributes and ACL. Without one (modelo null): what a plain create of mode
-// 0666 gives there, that is the folder's default ACL, or else 0666 less the umask. Only a file
-// system without attributes and an attribute removed while it is read count as none: any other
-// failure to read them, and any failure to give one that the file does not hold already, is
-// incompleta, never an empty set. A change of owner or group that fails for any reason but the
-// lack of a right (EPERM) is sem_bits, like bits that cannot be set. On Atribuicao::feita,
-// *sem_atributos tells whether the file was given no extended attribute at all (its model held
-// none, or the folder had no default ACL), so that it may stand as a model known to hold none
-// for as long as it is not changed.
+// attributes.
+// - With a model: its owner and group, where the process has the right to set them; when the
+//   group cannot be kept, the group gets the bits that others have. Then its permission bits, then
+//   its extended attributes and ACL.
+// - Without one (modelo null): what a plain create of mode 0666 gives there, that is the folder's
+//   default ACL, or else 0666 less the umask.
+//
+// Only a file system without attributes, and an attribute removed while it is read, count as
+// none. Any other failure to read them, and any failure to give one that the file does not hold
+// already, is Atribuicao::incompleta, never an empty set. A change of owner or group that fails
+// for any reason but the lack of a right (EPERM) is Atribuicao::sem_bits, like bits that cannot
+// be set. On Atribuicao::feita, *sem_atributos tells whether the file was given no extended
+// attribute at all (its model held none, or the folder had no default ACL): it may then stand as
+// a model known to hold none for as long as it is not changed.
 Atribuicao dar_atributos(int descritor, int pasta, const Modelo* modelo, bool* sem_atributos);

@@ -1,11 +1,11 @@
-// bloqueio_pastas: the exclusive locks that keep a second running program out of the folders
-// the data lives in, each held by the descriptor it was taken on until the program gives them up.
+// bloqueio_pastas: the exclusive locks that keep a second running program out of the folders the
+// data lives in, each held by its descriptor until the program gives them up.
 //
-// A lock is flock on the folder itself, so it lasts exactly as long as its descriptor: a run
-// that is killed leaves no lock behind. A second lock on the same folder from this process
-// would be refused as if another program held it, so each folder is locked once, known by its
-// device and inode whichever descriptor reached it; the descriptor kept is the one the saves
-// then work through.
+// A lock is flock on the folder itself, so it lasts exactly as long as its descriptor: a run that
+// is killed leaves no lock behind. A second lock on the same folder from this process would be
+// refused as if another program held it. So each folder is locked once, known by its device and
+// inode whichever descriptor reached it. The descriptor kept is the one the saves then work
+// through.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

@@ -1,5 +1,8 @@
-// bloqueio_pastas: the exclusive locks that keep a second running program out of the folders
-// the data lives in, each held by the descriptor it was taken on until the program gives them up.
+// bloqueio_pastas: the exclusive locks that keep a second running program out of the folders the
+// data lives in, each held by its descriptor until the program gives them up.
+//
+// It keeps the one list of the folders the run holds locked: the saves work through those
+// descriptors. It needs only the retry room.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

@@ -1,14 +1,12 @@
-// caminhos: what a path leads to, walked one name at a time through folders held open: the folder
-// at the end of its symbolic links and the file's name in it, what identifies a file, and whose
-// each step of the way is.
+// caminhos: the questions asked of a path: where it leads, whose each step is, whether it still
+// names the file last seen.
 //
-// A walk opens each folder relative to the one before, never by a path walked again, so that what
-// it judged (whose each link and folder is) is what the caller then uses: the folder at the end
-// stays open for it. A name is first opened as a folder without following a link; the kernel
-// answers ENOTDIR for a link and for a file alike, and only then is the name opened as itself
-// (O_PATH), so that the owner and the target of a link are read from one inode. The last name of
-// a file's path is looked at once (fstatat), so that whatever lies there is judged before anything
-// opens it.
+// A walk opens each folder relative to the one before, never by a path walked again. So what it
+// checked (whose each link and folder is) is what the caller then uses: the folder at the end stays
+// open for it. A name is first opened as a folder without following a link. The kernel answers
+// ENOTDIR for a link and for a file alike; only then is the name opened as itself (O_PATH), so that
+// the owner and the target of a link are read from one inode. The last name of a file's path is
+// looked at once (fstatat), so that whatever lies there is checked before anything opens it.
 //
 // The path as walked is kept as text too, for the messages that name a step. Its buffers are
 // static, not in call frames: the program keeps to a small stack, and no walk is entered again
@@ -173,7 +171,7 @@ bool ir_para_raiz() {
 
 // The link open as the path descritor (lstat's estado) is replaced on the way by its target:
 // resto becomes the target and what was left after the link, and an absolute target starts again
-// from the root. Its owner is judged first.
+// from the root. Its owner is checked first.
 Passo seguir_ligacao(int descritor, const struct stat& estado, const char* nome, char* passo) {
     if (de_outro(estado, obter_utilizador())) {
         if (!juntar(andamento.feito, nome, passo)) {
@@ -445,7 +443,7 @@ FimCaminhada caminhar(const Partida& de, const char* caminho, Alvo alvo, Caminha
             return terminado == FimCaminhada::falhou ? falhar(de, caminho, passo) : terminado;
         }
         case Passo::sem_pasta:
-            // Nothing lies beneath what is missing: no folder, no file, nothing to judge.
+            // Nothing lies beneath what is missing: no folder, no file, nothing to check.
             largar_atual();
             fim->por_ligacoes = andamento.por_ligacoes;
             escrever_feito(passo);

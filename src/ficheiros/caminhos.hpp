@@ -1,6 +1,9 @@
-// caminhos: what a path leads to, walked one name at a time through folders held open: the folder
-// at the end of its symbolic links and the file's name in it, what identifies a file, and whose
-// each step of the way is.
+// caminhos: the questions asked of a path: where it leads, whose each step is, whether it still
+// names the file last seen.
+//
+// A path is walked one name at a time through folders held open, each symbolic link looked at
+// before it is followed. The walk hands over the folder at the end, held open, and the file's name
+// in it. It needs only the retry room.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

@@ -1,5 +1,5 @@
-// chamadas_sistema: system calls made again when an interruption or a pause cut them short, and
-// the one rule of absence.
+// chamadas_sistema: a system call's answer read one way everywhere: an interruption or a pause
+// waited out, only a missing name taken for absence.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

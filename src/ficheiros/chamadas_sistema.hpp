@@ -1,6 +1,9 @@
-// chamadas_sistema: system calls made again when an interruption or a pause cut them short, so
-// that every room reads a call's answer the same way: EINTR and EAGAIN are waited out, only the
-// answer that comes after them is the call's, and only a missing name is absence.
+// chamadas_sistema: a system call's answer read one way everywhere: an interruption or a pause
+// waited out, only a missing name taken for absence.
+//
+// EINTR and EAGAIN are waited out; only the answer that comes after them is the call's. The block
+// reads of the data files live here too, as the one place where a start-up that a signal stopped
+// reads no further. It needs the signals' record (consola/sinais_sessao).
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

@@ -28,7 +28,7 @@ enum class Abertura {
     ilegivel, // anything else: it cannot be opened or looked at, or is not a regular file
 };
 
-// Opens to read the file nome of the open folder pasta: the regular file that a look there just
+// Opens to read the file nome of the open folder pasta: the regular file that a stat there just
 // found (visto). It follows no symbolic link and never waits: a FIFO put in its place is not
 // waited on, and a terminal never becomes the controlling one. Abertura::mudou when what it opens
 // is not that file (another inode, nothing, a link). Only on Abertura::aberto is *ficheiro filled

@@ -1,12 +1,10 @@
-// substituicao_ficheiros: files replaced whole and durably, each through a temporary file beside
-// it in a folder held open, alone or as a group renamed into place in a given order; whole copies
-// under a free name; and the syncs of the files and folders a save leaves as they are.
+// substituicao_ficheiros: durable writes: every file the program writes goes through a temporary
+// file beside it, synced before it is put in place.
 //
 // The order that makes a replacement durable: the temporary file's bytes are synced before the
-// rename that publishes them, and the folder is synced after it. A fuzzing build may skip every
-// sync (HORTIVANTE_SEM_SINCRONIZAR): there the scratch files need not survive a power loss.
+// rename that publishes them, and the folder is synced after it.
 //
-// The names a replacement works on are those of one folder, short, and lie in its record; the
+// The names a replacement works on are those of one folder, short, and lie in its record. The
 // record of a copy and the block it reads are static, not in call frames: the program keeps to a
 // small stack, and none of these functions is entered again while it runs.
 //
@@ -186,7 +184,7 @@ bool fechar_copia(Substituicao* copia) {
     return fechada;
 }
 
-// Puts the closed copy in place only where nothing lies yet, unlike a replacement: a look that
+// Puts the closed copy in place only where nothing lies yet, unlike a replacement: a stat that
 // found the name free may have been wrong, and an older copy may hold what exists nowhere else.
 // Where the file system has no such rename, a hard link does the same.
 bool publicar_sem_substituir(Substituicao* copia) {

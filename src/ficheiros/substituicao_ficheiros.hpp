@@ -1,13 +1,17 @@
-// substituicao_ficheiros: files replaced whole and durably, each through a temporary file beside
-// it in a folder held open, alone or as a group renamed into place in a given order; whole copies
-// under a free name; and the syncs of the files and folders a save leaves as they are.
+// substituicao_ficheiros: durable writes: every file the program writes goes through a temporary
+// file beside it, synced before it is put in place.
 //
-// A replacement writes the new bytes under a free temporary name in the final file's folder,
-// puts them on the disk, and only then renames them over the final file, so that the name names
-// the old bytes or the new ones, never a part. Every call names its file relative to the folder's
+// It gives a file replaced alone, a group of them renamed in a given order, a whole copy under a
+// free name, and the syncs of the files and folders that a save leaves as they are.
+//
+// A replacement writes the new bytes under a free temporary name in the final file's folder, puts
+// them on the disk, and only then renames them over the final file. So the name names the old
+// bytes or the new ones, never a part. Every call names its file relative to the folder's
 // descriptor, never by a path walked again: a folder moved or replaced while a save runs cannot
 // redirect a write, a rename or a removal. The new file takes its owner, bits, extended
 // attributes and ACL from a model, normally the file it replaces.
+//
+// It needs the attributes room, the paths room (what identifies a file) and the retry room.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT

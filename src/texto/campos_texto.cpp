@@ -1,5 +1,5 @@
-// campos_texto: the fixed text fields of the records: what a field may hold, and how a text is
-// copied into one.
+// campos_texto: the fixed text fields of the records: what a field may hold, how a text is copied
+// into one.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
