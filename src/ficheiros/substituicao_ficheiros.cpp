@@ -15,7 +15,6 @@
 
 #include "ficheiros/atributos_ficheiros.hpp"
 #include "ficheiros/chamadas_sistema.hpp"
-#include "ficheiros/leitura_ficheiros.hpp"
 
 #include <cerrno>
 #include <cstdio>
