@@ -349,11 +349,12 @@ bool copiar_alterado(Ficheiro* ficheiro, const Via& via) {
 // *inicio where the last record read began.
 bool ler_registos(Ficheiro* ficheiro, LeitorBlocos* leitor, bool* interrompido, bool* recusado,
                   long long* inicio) {
+    const Tabela& tabela = tabela_de(*ficheiro);
     *interrompido = false;
     *recusado = false;
     while (leitor->saltar_espacos()) {
         *inicio = leitor->posicao();
-        const Reposicao reposicao = tabela_de(*ficheiro).repor(leitor);
+        const Reposicao reposicao = tabela.repor(leitor);
         if (reposicao == Reposicao::ilegivel) {
             *interrompido = true;
             break;
@@ -368,7 +369,8 @@ bool ler_registos(Ficheiro* ficheiro, LeitorBlocos* leitor, bool* interrompido, 
 // one when a signal stopped the start-up, which then ends by it: the load, the count of the line
 // or the copy that it cut short failed for no fault of the file.
 bool carregar_aberto(Ficheiro* ficheiro, const FicheiroAberto& aberto) {
-    tabela_de(*ficheiro).esvaziar();
+    const Tabela& tabela = tabela_de(*ficheiro);
+    tabela.esvaziar();
     // Up to the size the file had when it was opened, the size its identity holds: what another
     // program appends meanwhile is left for the next save to find changed, and copy.
     LeitorBlocos leitor(aberto.descritor, ficheiro->bytes, ficheiro->capacidade,
@@ -514,7 +516,8 @@ void formatar(Ficheiro* ficheiro) {
     Gravacao& gravacao = ficheiro->gravacao;
     Escrita escrita =
         abrir_escrita(ficheiro->bytes, ficheiro->capacidade, ficheiro->conhecido.tamanho);
-    gravacao.formatada = tabela_de(*ficheiro).formatar(&escrita);
+    const Tabela& tabela = tabela_de(*ficheiro);
+    gravacao.formatada = tabela.formatar(&escrita);
     gravacao.tamanho = escrita.tamanho;
     gravacao.alterada = escrita.alterada || escrita.tamanho != escrita.conhecidos;
     if (gravacao.alterada) {

@@ -46,7 +46,7 @@ class FicheirosDados : public testing::Test {
         esvaziar();
         return apoio::capturar([] {
             fechar_pasta_dados();
-            return abrir_pasta_dados() != 0 ? carregar_dados() : 0;
+            return abrir_pasta_dados() ? carregar_dados() : 0;
         });
     }
 

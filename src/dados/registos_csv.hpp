@@ -16,6 +16,7 @@
 #include "ficheiros/leitura_ficheiros.hpp"
 
 #include <cstddef>
+#include <numeric>
 #include <span>
 
 // The widest number an int field writes: "-2147483648".
@@ -33,11 +34,11 @@ struct Campo {
 
 // The longest line of a record: N - 1 commas, the line feed, and each field at its widest.
 constexpr int largura_linha(std::span<const Campo> campos) {
-    int largura = static_cast<int>(campos.size());
-    for (const Campo& campo : campos) {
-        largura += campo.capacidade == 0 ? LARGURA_INTEIRO : campo.capacidade - 1;
-    }
-    return largura;
+    return std::accumulate(campos.begin(), campos.end(), static_cast<int>(campos.size()),
+                           [](int largura, const Campo& campo) {
+                               return largura + (campo.capacidade == 0 ? LARGURA_INTEIRO
+                                                                       : campo.capacidade - 1);
+                           });
 }
 
 // Reads one record's fields from leitor into *registo, in order. False at the first step that
