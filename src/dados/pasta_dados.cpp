@@ -47,10 +47,6 @@ static_assert(1 + TOTAL_FICHEIROS <= MAX_PASTAS_BLOQUEADAS);
 // How many times a start-up walks a data path again when the file it found is gone by its open.
 constexpr int TENTATIVAS = 3;
 
-const char* nome_em_dados(int indice) {
-    return CAMINHOS[indice] + PREFIXO_DADOS;
-}
-
 // The data folder as the run holds it.
 struct PastaDeDados {
     bool julgada;
@@ -97,18 +93,18 @@ bool mesma_pasta(const struct stat& a, const struct stat& b) {
 
 // The walk of a data path from the data folder, as its own walk reached it. Nothing there when
 // there is no data folder.
-FimCaminhada caminhar_ficheiro(int indice, Caminhada* fim, char* passo) {
+FimCaminhada caminhar_ficheiro(FicheiroDados ficheiro, Caminhada* fim, char* passo) {
     if (dados.descritor < 0) {
         fim->pasta = -1;
         fim->pasta_aberta = false;
         fim->existe = false;
         fim->por_ligacoes = false;
-        memcpy(fim->nome, nome_em_dados(indice), strlen(nome_em_dados(indice)) + 1);
+        memcpy(fim->nome, nome_dados(ficheiro), strlen(nome_dados(ficheiro)) + 1);
         passo[0] = '\0';
         return FimCaminhada::chegou;
     }
     const Partida partida{dados.descritor, &dados.estado, dados.texto};
-    return caminhar(partida, nome_em_dados(indice), Alvo::ficheiro, fim, passo);
+    return caminhar(partida, nome_dados(ficheiro), Alvo::ficheiro, fim, passo);
 }
 
 void copiar_texto_de(char* destino, const char* texto) {
@@ -150,18 +146,18 @@ bool repetido(const Caminhada& este, const Percurso& outro) {
 
 // The save's form of that rule: another path that could not be walked may lead here as well
 // as anywhere.
-bool repetido_com_outro(int indice, const Caminhada& fim) {
+bool repetido_com_outro(FicheiroDados ficheiro, const Caminhada& fim) {
     for (int outro = 0; outro < TOTAL_FICHEIROS; ++outro) {
-        if (outro != indice && ((percursos[outro].julgado && percursos[outro].ilegivel) ||
-                                repetido(fim, percursos[outro]))) {
+        if (outro != ficheiro && ((percursos[outro].julgado && percursos[outro].ilegivel) ||
+                                  repetido(fim, percursos[outro]))) {
             return true;
         }
     }
     return false;
 }
 
-void fixar_percurso(int indice, const Caminhada& fim, const char* texto_pasta) {
-    Percurso& percurso = percursos[indice];
+void fixar_percurso(FicheiroDados ficheiro, const Caminhada& fim, const char* texto_pasta) {
+    Percurso& percurso = percursos[ficheiro];
     if (percurso.julgado && percurso.fim.pasta_aberta) {
         largar_caminhada(&percurso.fim);
     }
@@ -189,7 +185,7 @@ bool tomar_pasta_de_dados(Caminhada* pasta, const char* texto) {
 }
 
 // The route to this data file checked again from the working folder, by the start-up's rules.
-bool julgar_de_novo(int indice) {
+bool julgar_de_novo(FicheiroDados ficheiro) {
     Caminhada& pasta = julgamento.pasta;
     const Partida atual{AT_FDCWD, nullptr, ""};
     if (caminhar(atual, PASTA_DADOS, Alvo::pasta, &pasta, julgamento.passo) !=
@@ -198,7 +194,7 @@ bool julgar_de_novo(int indice) {
         return false;
     }
     Caminhada& fim = julgamento.ficheiro;
-    if (caminhar_ficheiro(indice, &fim, julgamento.texto_pasta) != FimCaminhada::chegou) {
+    if (caminhar_ficheiro(ficheiro, &fim, julgamento.texto_pasta) != FimCaminhada::chegou) {
         return false;
     }
     // Nothing there yet is no refusal: the save creates the file.
@@ -207,10 +203,10 @@ bool julgar_de_novo(int indice) {
         return false;
     }
     // Known by its identity, not its name: a folder put in place of a locked one is not locked.
-    if (prender(&fim) != Bloqueio::tomado || repetido_com_outro(indice, fim)) {
+    if (prender(&fim) != Bloqueio::tomado || repetido_com_outro(ficheiro, fim)) {
         return false;
     }
-    fixar_percurso(indice, fim, julgamento.texto_pasta);
+    fixar_percurso(ficheiro, fim, julgamento.texto_pasta);
     return true;
 }
 
@@ -223,11 +219,11 @@ enum class Nome {
 
 // The route of a plain name in the data folder, which this save found as the run holds it: one
 // stat of the name checks it.
-Nome julgar_nome(int indice) {
-    Percurso& percurso = percursos[indice];
+Nome julgar_nome(FicheiroDados ficheiro) {
+    Percurso& percurso = percursos[ficheiro];
     struct stat estado {};
     const int olhado = sem_interrupcoes([&] {
-        return fstatat(dados.descritor, nome_em_dados(indice), &estado, AT_SYMLINK_NOFOLLOW);
+        return fstatat(dados.descritor, nome_dados(ficheiro), &estado, AT_SYMLINK_NOFOLLOW);
     });
     if (olhado != 0 && !e_ausencia(errno)) {
         return Nome::recusado;
@@ -242,7 +238,7 @@ Nome julgar_nome(int indice) {
     Caminhada fim = percurso.fim;
     fim.existe = existe;
     fim.estado = estado;
-    if (repetido_com_outro(indice, fim)) {
+    if (repetido_com_outro(ficheiro, fim)) {
         return Nome::recusado;
     }
     percurso.fim.existe = existe;
@@ -250,11 +246,11 @@ Nome julgar_nome(int indice) {
     return Nome::aceite;
 }
 
-bool nome_simples(int indice) {
-    const Percurso& percurso = percursos[indice];
+bool nome_simples(FicheiroDados ficheiro) {
+    const Percurso& percurso = percursos[ficheiro];
     return dados.julgada && dados.descritor >= 0 && percurso.julgado && !percurso.ilegivel &&
            !percurso.fim.por_ligacoes && percurso.fim.pasta == dados.descritor &&
-           strcmp(percurso.fim.nome, nome_em_dados(indice)) == 0;
+           strcmp(percurso.fim.nome, nome_dados(ficheiro)) == 0;
 }
 
 // The save's stat of the data folder's path: whether it is the folder the run holds, a folder,
@@ -301,7 +297,8 @@ bool bloquear(Caminhada* fim, const char* texto) {
 bool recusar_alheios() {
     for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
         Percurso& percurso = percursos[i];
-        const FimCaminhada caminhado = caminhar_ficheiro(i, &percurso.fim, percurso.texto_pasta);
+        const FimCaminhada caminhado =
+            caminhar_ficheiro(static_cast<FicheiroDados>(i), &percurso.fim, percurso.texto_pasta);
         percurso.julgado = true;
         percurso.para_carregar = true;
         percurso.ilegivel = caminhado == FimCaminhada::falhou;
@@ -343,8 +340,8 @@ bool recusar_ficheiros_repetidos() {
 
 // The file a start-up walk found, opened for its load. One gone or replaced by its open was
 // changed under the walk, which is made again in the folder held.
-void abrir_para_carregar(int indice) {
-    Percurso& percurso = percursos[indice];
+void abrir_para_carregar(FicheiroDados ficheiro) {
+    Percurso& percurso = percursos[ficheiro];
     for (int tentativa = 0; tentativa < TENTATIVAS; ++tentativa) {
         if (percurso.ilegivel || !percurso.fim.existe || !S_ISREG(percurso.fim.estado.st_mode)) {
             return;
@@ -359,7 +356,7 @@ void abrir_para_carregar(int indice) {
             break;
         }
         Caminhada& fim = julgamento.ficheiro;
-        if (caminhar_ficheiro(indice, &fim, julgamento.texto_pasta) != FimCaminhada::chegou) {
+        if (caminhar_ficheiro(ficheiro, &fim, julgamento.texto_pasta) != FimCaminhada::chegou) {
             break;
         }
         const bool mesma =
@@ -389,19 +386,6 @@ Abertura entregar_ao_carregamento(Percurso* percurso, FicheiroAberto* ficheiro) 
     return percurso->fim.existe ? Abertura::ilegivel : Abertura::ausente;
 }
 
-void esquecer_tudo() {
-    for (Percurso& percurso : percursos) {
-        esquecer(&percurso);
-    }
-    libertar_pastas();
-    dados.julgada = false;
-    dados.ilegivel = false;
-    dados.descritor = -1;
-    dados.tempos_conhecidos = false;
-    revisao_em_curso = RevisaoEmCurso{};
-    revisao_em_curso.revisao = Revisao::outra;
-}
-
 } // namespace
 
 const char* caminho_dados(FicheiroDados ficheiro) {
@@ -409,11 +393,11 @@ const char* caminho_dados(FicheiroDados ficheiro) {
 }
 
 const char* nome_dados(FicheiroDados ficheiro) {
-    return nome_em_dados(ficheiro);
+    return CAMINHOS[ficheiro] + PREFIXO_DADOS;
 }
 
 bool abrir_pasta_dados() {
-    esquecer_tudo();
+    fechar_pasta_dados();
     Caminhada& pasta = julgamento.pasta;
     const Partida atual{AT_FDCWD, nullptr, ""};
     const FimCaminhada caminhado =
@@ -438,7 +422,7 @@ bool abrir_pasta_dados() {
         return false;
     }
     for (int i = 0; i < TOTAL_FICHEIROS; ++i) {
-        abrir_para_carregar(i);
+        abrir_para_carregar(static_cast<FicheiroDados>(i));
     }
     // Every name was looked at after the folder's times were read.
     dados.tempos_conhecidos = dados.descritor >= 0;
@@ -446,7 +430,16 @@ bool abrir_pasta_dados() {
 }
 
 void fechar_pasta_dados() {
-    esquecer_tudo();
+    for (Percurso& percurso : percursos) {
+        esquecer(&percurso);
+    }
+    libertar_pastas();
+    dados.julgada = false;
+    dados.ilegivel = false;
+    dados.descritor = -1;
+    dados.tempos_conhecidos = false;
+    revisao_em_curso = RevisaoEmCurso{};
+    revisao_em_curso.revisao = Revisao::outra;
 }
 
 Abertura abrir_dados(FicheiroDados ficheiro, FicheiroAberto* aberto) {
