@@ -296,7 +296,7 @@ TEST_F(Substituicoes, AfterAShortWriteTheRestIsWrittenFromWhereItStopped) {
     }
     const PastaAberta atual(".");
     Substituicao substituicao;
-    ASSERT_EQ(iniciar_substituicao(&substituicao, *atual, "f", nullptr), 1);
+    ASSERT_TRUE(iniciar_substituicao(&substituicao, *atual, "f", nullptr));
     int tubo[2];
     ASSERT_EQ(pipe(tubo), 0);
     ASSERT_GT(fcntl(tubo[1], F_SETPIPE_SZ, 4096), 0);
@@ -312,7 +312,7 @@ TEST_F(Substituicoes, AfterAShortWriteTheRestIsWrittenFromWhereItStopped) {
     });
     // A loop that never moved on would never end: the alarm ends the test instead.
     alarm(30);
-    EXPECT_EQ(escrever_substituicao(&substituicao, bytes.data(), bytes.size()), 1);
+    EXPECT_TRUE(escrever_substituicao(&substituicao, bytes.data(), bytes.size()));
     alarm(0);
     // The pipe's last write end goes with the temporary file, and the reader meets its end.
     abandonar_substituicao(&substituicao);
