@@ -453,7 +453,7 @@ Presenca olhar_sem_gravar(Ficheiro* ficheiro) {
         return Presenca::ilegivel;
     }
     struct stat estado {};
-    if (sem_olhar(ficheiro->dados)) {
+    if (basta_o_descritor(ficheiro->dados)) {
         if (fstat(conhecido.descritor, &estado) != 0) {
             return Presenca::ilegivel;
         }
@@ -549,7 +549,7 @@ bool preparar_gravacao(Ficheiro* ficheiro) {
     // A file written again is known again only once its bytes are in place.
     conhecido.tamanho = -1;
     Via via{};
-    if (!julgar_para_gravar(ficheiro->dados, &via) || !rever_identidade(&conhecido)) {
+    if (!verificar_para_gravar(ficheiro->dados, &via) || !rever_identidade(&conhecido)) {
         avisar_falha_de_abertura(caminho_de(*ficheiro));
         return false;
     }

@@ -135,8 +135,8 @@ TEST_F(PastaDados, TheLoadReadsTheFileTheStartUpFound) {
 // the name in it) is where the save's calls go.
 struct CasoGuarda {
     const char* nome;
-    std::function<void()> mudar;         // after the start-up
-    std::vector<FicheiroDados> julgados; // in this order
+    std::function<void()> mudar;            // after the start-up
+    std::vector<FicheiroDados> verificados; // in this order
     std::vector<int> resultados;
     const char* ficheiro; // of the first judged, in data, when it is accepted
 };
@@ -202,11 +202,11 @@ TEST_F(PastaDados, ASaveWritesOnlyThroughAWayTheStartUpWouldHaveTaken) {
             if (revisto) {
                 rever_pasta_dados();
             }
-            for (size_t i = 0; i < caso.julgados.size(); ++i) {
+            for (size_t i = 0; i < caso.verificados.size(); ++i) {
                 Via via{};
-                EXPECT_EQ(
-                    apoio::capturar([&] { return julgar_para_gravar(caso.julgados[i], &via); }),
-                    (apoio::Capturada{"", caso.resultados[i]}))
+                EXPECT_EQ(apoio::capturar(
+                              [&] { return verificar_para_gravar(caso.verificados[i], &via); }),
+                          (apoio::Capturada{"", caso.resultados[i]}))
                     << i;
                 if (i == 0 && caso.resultados[0] == 1) {
                     EXPECT_EQ(via.pasta, pasta_de_dados());
@@ -232,10 +232,10 @@ TEST_F(PastaDados, ANewFolderOnTheWayIsLockedOrRefused) {
     fs::create_symlink("../ocupada/tarefas.csv", "data/tarefas.csv");
     rever_pasta_dados();
     Via via{};
-    EXPECT_TRUE(julgar_para_gravar(FICHEIRO_REGAS, &via));
+    EXPECT_TRUE(verificar_para_gravar(FICHEIRO_REGAS, &via));
     EXPECT_EQ(via.pasta, pasta_de(FICHEIRO_REGAS));
     EXPECT_STREQ(texto_da_pasta(FICHEIRO_REGAS), "data/../livre");
-    EXPECT_FALSE(julgar_para_gravar(FICHEIRO_TAREFAS, &via));
+    EXPECT_FALSE(verificar_para_gravar(FICHEIRO_TAREFAS, &via));
     close(outro);
     const int livre = open("livre", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_NE(flock(livre, LOCK_EX | LOCK_NB), 0) << "the new folder is held";
@@ -254,7 +254,7 @@ TEST_F(PastaDados, ASaveEndsInTheFolderItJudgedAndTheNextJudgesTheWayAgain) {
     ASSERT_EQ(apoio::capturar(abrir_pasta_dados), apoio::sucesso(""));
     rever_pasta_dados();
     Via via{};
-    ASSERT_TRUE(julgar_para_gravar(FICHEIRO_REGAS, &via));
+    ASSERT_TRUE(verificar_para_gravar(FICHEIRO_REGAS, &via));
     fs::rename("data", "de_lado");
     fs::create_symlink("outra", "data");
     Substituicao substituicao;
@@ -272,15 +272,15 @@ TEST_F(PastaDados, ASaveEndsInTheFolderItJudgedAndTheNextJudgesTheWayAgain) {
     const int outro = open("outra", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const int tomado = flock(outro, LOCK_EX | LOCK_NB);
     const Revisao revisao = rever_pasta_dados();
-    const bool julgado = julgar_para_gravar(FICHEIRO_REGAS, &via);
+    const bool verificado = verificar_para_gravar(FICHEIRO_REGAS, &via);
     concluir_revisao(false);
     close(outro);
     ASSERT_EQ(tomado, 0);
     EXPECT_EQ(revisao, Revisao::outra);
-    EXPECT_FALSE(julgado);
+    EXPECT_FALSE(verificado);
 
     rever_pasta_dados();
-    ASSERT_TRUE(julgar_para_gravar(FICHEIRO_REGAS, &via));
+    ASSERT_TRUE(verificar_para_gravar(FICHEIRO_REGAS, &via));
     EXPECT_EQ(via.pasta, pasta_de_dados());
     EXPECT_FALSE(via.existe);
     struct stat estado {};

@@ -49,7 +49,7 @@ constexpr int TENTATIVAS = 3;
 
 // The data folder as the run holds it.
 struct PastaDeDados {
-    bool julgada;
+    bool verificada;
     bool ilegivel;      // the start-up could not walk its path: the load fails at its first file
     int descritor;      // held and locked; -1 when no folder lies at data
     struct stat estado; // of it, with the times of its names as the run last knew them
@@ -60,7 +60,7 @@ PastaDeDados dados;
 
 // What the last check found of one data path: its route.
 struct Percurso {
-    bool julgado;
+    bool verificado;
     bool ilegivel;      // a step of its path could not be walked: nothing else is known of it
     bool para_carregar; // the start-up's findings, for the one load that follows it
     bool com_aberto;    // aberto is the file the start-up opened, not yet handed to the load
@@ -71,13 +71,13 @@ struct Percurso {
 Percurso percursos[TOTAL_FICHEIROS];
 
 // The walks of a check under way and the step they name, before they replace what is kept.
-struct Julgamento {
+struct Verificacao {
     Caminhada pasta;
     Caminhada ficheiro;
     char passo[CAPACIDADE_CAMINHO];
     char texto_pasta[CAPACIDADE_CAMINHO];
 };
-Julgamento julgamento;
+Verificacao verificacao;
 
 // What the save under way found at the data folder, and whether it changed the folder's names.
 struct RevisaoEmCurso {
@@ -115,10 +115,10 @@ void esquecer(Percurso* percurso) {
     if (percurso->com_aberto) {
         fechar_aberto(&percurso->aberto);
     }
-    if (percurso->julgado) {
+    if (percurso->verificado) {
         largar_caminhada(&percurso->fim);
     }
-    percurso->julgado = false;
+    percurso->verificado = false;
     percurso->ilegivel = false;
     percurso->para_carregar = false;
     percurso->com_aberto = false;
@@ -141,14 +141,14 @@ Bloqueio prender(Caminhada* fim) {
 // Two data paths that are one file would have each save of one table replace the other's,
 // also when that file is yet to be created.
 bool repetido(const Caminhada& este, const Percurso& outro) {
-    return outro.julgado && !outro.ilegivel && mesmo_destino(este, outro.fim);
+    return outro.verificado && !outro.ilegivel && mesmo_destino(este, outro.fim);
 }
 
 // The save's form of that rule: another path that could not be walked may lead here as well
 // as anywhere.
 bool repetido_com_outro(FicheiroDados ficheiro, const Caminhada& fim) {
     for (int outro = 0; outro < TOTAL_FICHEIROS; ++outro) {
-        if (outro != ficheiro && ((percursos[outro].julgado && percursos[outro].ilegivel) ||
+        if (outro != ficheiro && ((percursos[outro].verificado && percursos[outro].ilegivel) ||
                                   repetido(fim, percursos[outro]))) {
             return true;
         }
@@ -158,11 +158,11 @@ bool repetido_com_outro(FicheiroDados ficheiro, const Caminhada& fim) {
 
 void fixar_percurso(FicheiroDados ficheiro, const Caminhada& fim, const char* texto_pasta) {
     Percurso& percurso = percursos[ficheiro];
-    if (percurso.julgado && percurso.fim.pasta_aberta) {
+    if (percurso.verificado && percurso.fim.pasta_aberta) {
         largar_caminhada(&percurso.fim);
     }
     percurso.fim = fim;
-    percurso.julgado = true;
+    percurso.verificado = true;
     percurso.ilegivel = false;
     copiar_texto_de(percurso.texto_pasta, texto_pasta);
 }
@@ -173,10 +173,10 @@ bool tomar_pasta_de_dados(Caminhada* pasta, const char* texto) {
         return false;
     }
     // The folder held already keeps the times the run knows of its names.
-    if (dados.julgada && pasta->pasta == dados.descritor) {
+    if (dados.verificada && pasta->pasta == dados.descritor) {
         return true;
     }
-    dados.julgada = true;
+    dados.verificada = true;
     dados.descritor = pasta->pasta;
     dados.estado = pasta->estado_pasta;
     dados.tempos_conhecidos = false;
@@ -185,16 +185,16 @@ bool tomar_pasta_de_dados(Caminhada* pasta, const char* texto) {
 }
 
 // The route to this data file checked again from the working folder, by the start-up's rules.
-bool julgar_de_novo(FicheiroDados ficheiro) {
-    Caminhada& pasta = julgamento.pasta;
+bool verificar_de_novo(FicheiroDados ficheiro) {
+    Caminhada& pasta = verificacao.pasta;
     const Partida atual{AT_FDCWD, nullptr, ""};
-    if (caminhar(atual, PASTA_DADOS, Alvo::pasta, &pasta, julgamento.passo) !=
+    if (caminhar(atual, PASTA_DADOS, Alvo::pasta, &pasta, verificacao.passo) !=
             FimCaminhada::chegou ||
-        !tomar_pasta_de_dados(&pasta, julgamento.passo)) {
+        !tomar_pasta_de_dados(&pasta, verificacao.passo)) {
         return false;
     }
-    Caminhada& fim = julgamento.ficheiro;
-    if (caminhar_ficheiro(ficheiro, &fim, julgamento.texto_pasta) != FimCaminhada::chegou) {
+    Caminhada& fim = verificacao.ficheiro;
+    if (caminhar_ficheiro(ficheiro, &fim, verificacao.texto_pasta) != FimCaminhada::chegou) {
         return false;
     }
     // Nothing there yet is no refusal: the save creates the file.
@@ -206,7 +206,7 @@ bool julgar_de_novo(FicheiroDados ficheiro) {
     if (prender(&fim) != Bloqueio::tomado || repetido_com_outro(ficheiro, fim)) {
         return false;
     }
-    fixar_percurso(ficheiro, fim, julgamento.texto_pasta);
+    fixar_percurso(ficheiro, fim, verificacao.texto_pasta);
     return true;
 }
 
@@ -219,7 +219,7 @@ enum class Nome {
 
 // The route of a plain name in the data folder, which this save found as the run holds it: one
 // stat of the name checks it.
-Nome julgar_nome(FicheiroDados ficheiro) {
+Nome verificar_nome(FicheiroDados ficheiro) {
     Percurso& percurso = percursos[ficheiro];
     struct stat estado {};
     const int olhado = sem_interrupcoes([&] {
@@ -248,7 +248,7 @@ Nome julgar_nome(FicheiroDados ficheiro) {
 
 bool nome_simples(FicheiroDados ficheiro) {
     const Percurso& percurso = percursos[ficheiro];
-    return dados.julgada && dados.descritor >= 0 && percurso.julgado && !percurso.ilegivel &&
+    return dados.verificada && dados.descritor >= 0 && percurso.verificado && !percurso.ilegivel &&
            !percurso.fim.por_ligacoes && percurso.fim.pasta == dados.descritor &&
            strcmp(percurso.fim.nome, nome_dados(ficheiro)) == 0;
 }
@@ -256,7 +256,7 @@ bool nome_simples(FicheiroDados ficheiro) {
 // The save's stat of the data folder's path: whether it is the folder the run holds, a folder,
 // ours, and whether its names are as the run last knew them.
 Revisao olhar_pasta_de_dados(struct stat* visto) {
-    if (!dados.julgada || dados.descritor < 0) {
+    if (!dados.verificada || dados.descritor < 0) {
         return Revisao::outra;
     }
     if (sem_interrupcoes(
@@ -299,11 +299,11 @@ bool recusar_alheios() {
         Percurso& percurso = percursos[i];
         const FimCaminhada caminhado =
             caminhar_ficheiro(static_cast<FicheiroDados>(i), &percurso.fim, percurso.texto_pasta);
-        percurso.julgado = true;
+        percurso.verificado = true;
         percurso.para_carregar = true;
         percurso.ilegivel = caminhado == FimCaminhada::falhou;
         if (caminhado == FimCaminhada::alheio) {
-            percurso.julgado = false;
+            percurso.verificado = false;
             return recusar_alheio(percurso.texto_pasta);
         }
     }
@@ -355,8 +355,8 @@ void abrir_para_carregar(FicheiroDados ficheiro) {
         if (abertura != Abertura::mudou) {
             break;
         }
-        Caminhada& fim = julgamento.ficheiro;
-        if (caminhar_ficheiro(ficheiro, &fim, julgamento.texto_pasta) != FimCaminhada::chegou) {
+        Caminhada& fim = verificacao.ficheiro;
+        if (caminhar_ficheiro(ficheiro, &fim, verificacao.texto_pasta) != FimCaminhada::chegou) {
             break;
         }
         const bool mesma =
@@ -398,12 +398,12 @@ const char* nome_dados(FicheiroDados ficheiro) {
 
 bool abrir_pasta_dados() {
     fechar_pasta_dados();
-    Caminhada& pasta = julgamento.pasta;
+    Caminhada& pasta = verificacao.pasta;
     const Partida atual{AT_FDCWD, nullptr, ""};
     const FimCaminhada caminhado =
-        caminhar(atual, PASTA_DADOS, Alvo::pasta, &pasta, julgamento.passo);
+        caminhar(atual, PASTA_DADOS, Alvo::pasta, &pasta, verificacao.passo);
     if (caminhado == FimCaminhada::alheio) {
-        return recusar_alheio(julgamento.passo);
+        return recusar_alheio(verificacao.passo);
     }
     // A data folder that cannot be walked stops the load at its first file; nothing past it is
     // known.
@@ -411,10 +411,10 @@ bool abrir_pasta_dados() {
         dados.ilegivel = true;
         return true;
     }
-    dados.julgada = true;
+    dados.verificada = true;
     dados.descritor = pasta.pasta;
     dados.estado = pasta.estado_pasta;
-    copiar_texto_de(dados.texto, julgamento.passo);
+    copiar_texto_de(dados.texto, verificacao.passo);
     if (!recusar_alheios() || !bloquear_pastas(&pasta) || !recusar_ficheiros_repetidos()) {
         // The data folder's descriptor, unless its lock holds it now.
         largar_caminhada(&pasta);
@@ -434,7 +434,7 @@ void fechar_pasta_dados() {
         esquecer(&percurso);
     }
     libertar_pastas();
-    dados.julgada = false;
+    dados.verificada = false;
     dados.ilegivel = false;
     dados.descritor = -1;
     dados.tempos_conhecidos = false;
@@ -452,7 +452,7 @@ Abertura abrir_dados(FicheiroDados ficheiro, FicheiroAberto* aberto) {
         return entregar_ao_carregamento(&percurso, aberto);
     }
     for (int tentativa = 0; tentativa < TENTATIVAS; ++tentativa) {
-        if (!julgar_de_novo(ficheiro)) {
+        if (!verificar_de_novo(ficheiro)) {
             return Abertura::ilegivel;
         }
         dados.tempos_conhecidos = false;
@@ -475,21 +475,21 @@ Revisao rever_pasta_dados() {
     return revisao.revisao;
 }
 
-bool sem_olhar(FicheiroDados ficheiro) {
+bool basta_o_descritor(FicheiroDados ficheiro) {
     return revisao_em_curso.revisao == Revisao::intacta && nome_simples(ficheiro);
 }
 
-bool julgar_para_gravar(FicheiroDados ficheiro, Via* via) {
+bool verificar_para_gravar(FicheiroDados ficheiro, Via* via) {
     const RevisaoEmCurso& revisao = revisao_em_curso;
     if (revisao.revisao == Revisao::falhou) {
         return false;
     }
     Nome nome = Nome::ligacao;
     if (revisao.revisao != Revisao::outra && nome_simples(ficheiro)) {
-        nome = julgar_nome(ficheiro);
+        nome = verificar_nome(ficheiro);
     }
     if (nome == Nome::ligacao) {
-        nome = julgar_de_novo(ficheiro) ? Nome::aceite : Nome::recusado;
+        nome = verificar_de_novo(ficheiro) ? Nome::aceite : Nome::recusado;
     }
     if (nome == Nome::recusado) {
         return false;
@@ -504,13 +504,13 @@ bool julgar_para_gravar(FicheiroDados ficheiro, Via* via) {
 
 int pasta_de(FicheiroDados ficheiro) {
     const Percurso& percurso = percursos[ficheiro];
-    return percurso.julgado && !percurso.ilegivel ? percurso.fim.pasta : -1;
+    return percurso.verificado && !percurso.ilegivel ? percurso.fim.pasta : -1;
 }
 
 const char* texto_da_pasta(FicheiroDados ficheiro) {
     const Percurso& percurso = percursos[ficheiro];
-    return percurso.fim.pasta == dados.descritor || !percurso.julgado ? PASTA_DADOS
-                                                                      : percurso.texto_pasta;
+    return percurso.fim.pasta == dados.descritor || !percurso.verificado ? PASTA_DADOS
+                                                                         : percurso.texto_pasta;
 }
 
 int pasta_de_dados() {

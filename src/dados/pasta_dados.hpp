@@ -75,7 +75,7 @@ Revisao rever_pasta_dados();
 // Whether the save that rever_pasta_dados began may take this data file for unchanged by its held
 // descriptor alone, without a stat of its path: the data folder is intacta, and the file's route
 // is a plain name in it, with no symbolic link.
-bool sem_olhar(FicheiroDados ficheiro);
+bool basta_o_descritor(FicheiroDados ficheiro);
 
 // The route to a data file, as its last check left it.
 struct Via {
@@ -97,7 +97,7 @@ struct Via {
 // - through anything of another user's;
 // or when a step of it cannot be looked at. A new folder reached so is locked, and held until
 // fechar_pasta_dados.
-bool julgar_para_gravar(FicheiroDados ficheiro, Via* via);
+bool verificar_para_gravar(FicheiroDados ficheiro, Via* via);
 
 // The folder a data file lived in at its last check (-1: none), and that folder's path as the
 // messages name it ("data", "data/../sincronizada").
