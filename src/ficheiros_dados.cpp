@@ -40,27 +40,6 @@ namespace {
 
 constexpr char SUFIXO_COPIA[] = ".bak";
 
-// Each record's fields, in line order: the one list that reading, writing and the widths follow.
-constexpr Campo CAMPOS_PLANTA[] = {
-    {offsetof(Planta, id), 0},
-    {offsetof(Planta, nome), sizeof(Planta::nome)},
-    {offsetof(Planta, especie), sizeof(Planta::especie)},
-    {offsetof(Planta, data_plantio), sizeof(Planta::data_plantio)},
-    {offsetof(Planta, intervalo_rega), 0},
-    {offsetof(Planta, ultima_rega), 0},
-};
-constexpr Campo CAMPOS_REGA[] = {
-    {offsetof(Rega, id), 0},
-    {offsetof(Rega, id_planta), 0},
-    {offsetof(Rega, data), 0},
-    {offsetof(Rega, quantidade_ml), 0},
-};
-constexpr Campo CAMPOS_TAREFA[] = {
-    {offsetof(Tarefa, id), 0},
-    {offsetof(Tarefa, descricao), sizeof(Tarefa::descricao)},
-    {offsetof(Tarefa, data_prevista), 0},
-    {offsetof(Tarefa, concluida), 0},
-};
 static_assert(largura_linha(CAMPOS_PLANTA) <= LARGURA_MAXIMA_LINHA &&
               largura_linha(CAMPOS_REGA) <= LARGURA_MAXIMA_LINHA &&
               largura_linha(CAMPOS_TAREFA) <= LARGURA_MAXIMA_LINHA);

@@ -1,12 +1,42 @@
 // ficheiros_dados: the three tables kept in their data files: loaded at start-up, saved after
 // each command that may change them.
 //
-// It gives carregar_dados and guardar_dados. It needs the three registries, whose operations
-// every record goes through, and the rooms of dados/ and ficheiros/.
+// It gives carregar_dados, guardar_dados and each record's list of fields. It needs the three
+// registries, whose operations every record goes through, and the rooms of dados/ and ficheiros/.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
 #pragma once
+
+#include "dados/registos_csv.hpp"
+#include "registo_plantas.hpp"
+#include "registo_regas.hpp"
+#include "registo_tarefas.hpp"
+
+#include <cstddef>
+
+// Each record's fields, in line order: the one list that reading, writing and the line widths
+// follow, in the program and in its tests.
+inline constexpr Campo CAMPOS_PLANTA[] = {
+    {offsetof(Planta, id), 0},
+    {offsetof(Planta, nome), sizeof(Planta::nome)},
+    {offsetof(Planta, especie), sizeof(Planta::especie)},
+    {offsetof(Planta, data_plantio), sizeof(Planta::data_plantio)},
+    {offsetof(Planta, intervalo_rega), 0},
+    {offsetof(Planta, ultima_rega), 0},
+};
+inline constexpr Campo CAMPOS_REGA[] = {
+    {offsetof(Rega, id), 0},
+    {offsetof(Rega, id_planta), 0},
+    {offsetof(Rega, data), 0},
+    {offsetof(Rega, quantidade_ml), 0},
+};
+inline constexpr Campo CAMPOS_TAREFA[] = {
+    {offsetof(Tarefa, id), 0},
+    {offsetof(Tarefa, descricao), sizeof(Tarefa::descricao)},
+    {offsetof(Tarefa, data_prevista), 0},
+    {offsetof(Tarefa, concluida), 0},
+};
 
 // Loads the three data files in turn: empties each table whose file can be opened, then hands its
 // records to the registry. Each file is read up to the size it had when it was opened. A file that

@@ -5,34 +5,12 @@
 
 #include "tabelas.hpp"
 
-#include "dados/registos_csv.hpp"
+#include "ficheiros_dados.hpp"
 
 #include <cstddef>
 #include <cstring>
 
 namespace {
-
-// Each record's fields in the order of its file's line, as the data files lay them out.
-constexpr Campo CAMPOS_PLANTA[] = {
-    {offsetof(Planta, id), 0},
-    {offsetof(Planta, nome), sizeof(Planta::nome)},
-    {offsetof(Planta, especie), sizeof(Planta::especie)},
-    {offsetof(Planta, data_plantio), sizeof(Planta::data_plantio)},
-    {offsetof(Planta, intervalo_rega), 0},
-    {offsetof(Planta, ultima_rega), 0},
-};
-constexpr Campo CAMPOS_REGA[] = {
-    {offsetof(Rega, id), 0},
-    {offsetof(Rega, id_planta), 0},
-    {offsetof(Rega, data), 0},
-    {offsetof(Rega, quantidade_ml), 0},
-};
-constexpr Campo CAMPOS_TAREFA[] = {
-    {offsetof(Tarefa, id), 0},
-    {offsetof(Tarefa, descricao), sizeof(Tarefa::descricao)},
-    {offsetof(Tarefa, data_prevista), 0},
-    {offsetof(Tarefa, concluida), 0},
-};
 
 // One record read and handed to its registry. False when it could not be read in full.
 bool repor_um(int tabela, LeitorBlocos* leitor) {

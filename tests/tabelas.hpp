@@ -1,6 +1,5 @@
 // Test support: the three tables copied out and compared, or written as text, to compare whole
-// states, and records read from memory into them. The one place where the tests and the fuzz
-// support list each record's fields.
+// states, and records read from memory into them by the program's own lists of fields.
 //
 // SPDX-FileCopyrightText: 2026 The Hortivante developers
 // SPDX-License-Identifier: MIT
