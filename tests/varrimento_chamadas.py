@@ -339,11 +339,24 @@ def comando_de(ponto, programa):
     return "python3 tests/varrimento_falhas.py --ponto %s %s" % (ponto, programa)
 
 
+def sinais_como_os_da_shell():
+    """Gives SIGHUP, SIGINT and SIGTERM back their usual disposition where this sweep inherited
+    them ignored (run under nohup, or by a service that ignores SIGHUP). A program started with a
+    signal ignored keeps it ignored, as the user's shell would have it: every run would then
+    outlive the signals the sweep sends, and its reference run would not be the one a user gets."""
+    for numero in (signal.SIGHUP, signal.SIGTERM):
+        if signal.getsignal(numero) == signal.SIG_IGN:
+            signal.signal(numero, signal.SIG_DFL)
+    if signal.getsignal(signal.SIGINT) == signal.SIG_IGN:
+        signal.signal(signal.SIGINT, signal.default_int_handler)
+
+
 def varrer(programa, amostra=None, semente=0, so_pontos=None, cenarios=None, trabalhadores=None):
     """Runs the points (every one, a sample of amostra drawn with semente, or so_pontos), prints
     what was covered and each bad run. Returns the number of bad runs, or None when a session
     could not be prepared."""
     import concurrent.futures
+    sinais_como_os_da_shell()
     inicio = time.monotonic()
     preparados, todos = {}, []
     for nome in cenarios or CENARIOS:
